@@ -1,0 +1,305 @@
+#include "platform/core/node.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+
+namespace platform {
+namespace {
+uint64_t g_transformStamp = 1;
+}
+
+Node::Node(std::string name) : name_(std::move(name)) {}
+Node::~Node() = default;
+
+std::unique_ptr<Node> Node::Create(std::string name) { return std::make_unique<Node>(std::move(name)); }
+
+void Node::SetActive(bool active) {
+    if (activeSelf_ == active || destroyed()) return;
+    activeSelf_ = active;
+    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
+    if (!inScene_ || !Engine::current()) {
+        RecomputeActive(parentActive);
+        return;
+    }
+    Engine& e = Engine::Get();
+    if (active) {
+        if (!parentActive) return;
+        RecomputeActive(true);
+        e.ActivateTree(this);
+    } else if (activeInHierarchy_) {
+        e.DeactivateTree(this);
+    }
+}
+
+void Node::RecomputeActive(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (auto& c : children_) c->RecomputeActive(activeInHierarchy_);
+}
+
+void Node::SetSceneRecursive(Scene* s, bool in) {
+    scene_ = s;
+    inScene_ = in;
+    for (auto& c : children_) c->SetSceneRecursive(s, in);
+}
+
+Node* Node::root() {
+    Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n;
+}
+
+Node* Node::GetChild(int index) const {
+    if (index < 0) return nullptr;
+    int i = 0;
+    for (auto& c : children_) {
+        if (c->destroyed()) continue;
+        if (i++ == index) return c.get();
+    }
+    return nullptr;
+}
+
+int Node::siblingIndex() const {
+    const std::vector<std::unique_ptr<Node>>* list = nullptr;
+    if (parent_) list = &parent_->children_;
+    else if (scene_) list = &scene_->roots_;
+    if (!list) return 0;
+    int i = 0;
+    for (auto& c : *list) {
+        if (c.get() == this) return i;
+        if (!c->destroyed()) ++i;
+    }
+    return 0;
+}
+
+Node* Node::Find(std::string_view path) {
+    Node* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (seg.empty() || seg == ".") continue;
+        if (seg == "..") {
+            cur = cur->parent_;
+            continue;
+        }
+        Node* next = nullptr;
+        for (auto& c : cur->children_)
+            if (!c->destroyed() && c->name_ == seg) {
+                next = c.get();
+                break;
+            }
+        cur = next;
+    }
+    return cur;
+}
+
+Node* Node::FindDeep(std::string_view n) {
+    for (auto& c : children_) {
+        if (c->destroyed()) continue;
+        if (c->name_ == n) return c.get();
+        if (Node* d = c->FindDeep(n)) return d;
+    }
+    return nullptr;
+}
+
+bool Node::IsChildOf(const Node* ancestor) const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == ancestor) return true;
+    return false;
+}
+
+Node* Node::AddChild(std::unique_ptr<Node> child, bool keepWorldPose) {
+    if (!child) return nullptr;
+    Node* raw = child.get();
+    Vec3 wp{};
+    Quat wr{};
+    if (keepWorldPose) {
+        wp = raw->position();
+        wr = raw->rotation();
+    }
+    raw->parent_ = this;
+    children_.push_back(std::move(child));
+    if (keepWorldPose) raw->SetPositionAndRotation(wp, wr);
+    raw->TouchTransform();
+    raw->RecomputeActive(activeInHierarchy_);
+    if (inScene_ && Engine::current()) {
+        raw->SetSceneRecursive(scene_, true);
+        Engine::Get().ActivateTree(raw);
+    } else {
+        raw->SetSceneRecursive(scene_, false);
+    }
+    return raw;
+}
+
+Node* Node::CreateChild(std::string n) { return AddChild(Node::Create(std::move(n))); }
+
+std::unique_ptr<Node> Node::DetachFromParent() {
+    std::vector<std::unique_ptr<Node>>* list = nullptr;
+    if (parent_) list = &parent_->children_;
+    else if (scene_) list = &scene_->roots_;
+    if (!list) return nullptr;
+    auto it = std::find_if(list->begin(), list->end(), [this](auto& p) { return p.get() == this; });
+    if (it == list->end()) return nullptr;
+    std::unique_ptr<Node> self = std::move(*it);
+    list->erase(it);
+    parent_ = nullptr;
+    return self;
+}
+
+void Node::SetParent(Node* newParent, bool keepWorldPose) {
+    if (newParent == parent_ || destroyed()) return;
+    if (newParent && newParent->IsChildOf(this)) {
+        LogError("SetParent: '" + newParent->name_ + "' is below '" + name_ + "'");
+        return;
+    }
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    const Vec3 ws = lossyScale();
+    const bool wasActive = activeInHierarchy_;
+    Scene* targetScene = newParent ? newParent->scene_ : scene_;
+    const bool targetInScene = newParent ? newParent->inScene_ : inScene_;
+    std::unique_ptr<Node> self = DetachFromParent();
+    if (!self) return;  // a detached root is owned by its creator
+    if (newParent) {
+        parent_ = newParent;
+        newParent->children_.push_back(std::move(self));
+    } else if (targetScene) {
+        targetScene->roots_.push_back(std::move(self));
+    }
+    if (keepWorldPose) {
+        SetPositionAndRotation(wp, wr);
+        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
+        localScale_ = ws / glm::max(glm::abs(ps), Vec3(1e-6f)) * glm::sign(ps + Vec3(1e-12f));
+    }
+    TouchTransform();
+    SetSceneRecursive(targetScene, targetInScene);
+    RecomputeActive(parent_ ? parent_->activeInHierarchy_ : true);
+    if (targetInScene && Engine::current()) {
+        // Moving between an active and an inactive parent runs the usual callbacks.
+        if (!wasActive && activeInHierarchy_) {
+            Engine::Get().ActivateTree(this);
+        } else if (wasActive && !activeInHierarchy_) {
+            activeInHierarchy_ = true;
+            RecomputeActive(true);
+            Engine::Get().DeactivateTree(this);
+        }
+    }
+}
+
+void Node::SetSiblingIndex(int index) {
+    std::vector<std::unique_ptr<Node>>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(), [this](auto& p) { return p.get() == this; });
+    if (it == list->end()) return;
+    std::unique_ptr<Node> self = std::move(*it);
+    list->erase(it);
+    index = std::clamp(index, 0, static_cast<int>(list->size()));
+    list->insert(list->begin() + index, std::move(self));
+}
+
+// --- transform ---
+
+void Node::TouchTransform() { localVersion_ = ++g_transformStamp; }
+
+uint64_t Node::transformVersion() const {
+    uint64_t v = 0;
+    for (const Node* n = this; n; n = n->parent_) v = std::max(v, n->localVersion_);
+    return v;
+}
+
+void Node::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    TouchTransform();
+}
+void Node::SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    TouchTransform();
+}
+void Node::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    TouchTransform();
+}
+
+Mat4 Node::localToWorld() const {
+    Mat4 m = math::TRS(localPosition_, localRotation_, localScale_);
+    return parent_ ? parent_->localToWorld() * m : m;
+}
+
+Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+Quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Node::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    TouchTransform();
+}
+
+void Node::SetRotation(Quat q) {
+    q = glm::normalize(q);
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    TouchTransform();
+}
+
+void Node::SetPositionAndRotation(Vec3 p, Quat q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vec3 Node::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+
+Vec3 Node::InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
+
+void Node::Translate(Vec3 delta, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? delta : rotation() * delta));
+}
+
+void Node::Rotate(Vec3 euler, bool worldSpace) {
+    Quat r = math::FromEuler(euler);
+    if (worldSpace) SetRotation(r * rotation());
+    else SetLocalRotation(localRotation_ * r);
+}
+
+void Node::LookAt(Vec3 target, Vec3 upDir) {
+    Vec3 d = target - position();
+    if (glm::length(d) > 1e-6f) SetRotation(math::LookRotation(d, upDir));
+}
+
+// --- components ---
+
+Component* Node::AttachComponent(std::unique_ptr<Component> c) {
+    if (!c || destroyed()) return nullptr;
+    Component* raw = c.get();
+    raw->node_ = this;
+    components_.push_back(std::move(c));
+    if (inScene_ && activeInHierarchy_ && Engine::current()) {
+        Engine& e = Engine::Get();
+        e.CreateComponent(raw);
+        if (!raw->destroyed() && raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) e.EnableComponent(raw);
+    }
+    return raw;
+}
+
+Component* Node::AddComponentByName(std::string_view typeName) {
+    const TypeInfo* t = Registry::Global().Find(typeName);
+    if (!t || !t->create) {
+        LogError("AddComponent: unknown component type '" + std::string(typeName) + "'");
+        return nullptr;
+    }
+    return AttachComponent(t->create());
+}
+
+}  // namespace platform
+
+namespace platform {
+int Node::childCount() const {
+    int n = 0;
+    for (auto& c : children_) n += c->destroyed() ? 0 : 1;
+    return n;
+}
+}  // namespace platform

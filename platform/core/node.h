@@ -1,0 +1,191 @@
+// Node: a scene object and its transform in one. Owns its children and components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/math/math.h"
+
+namespace platform {
+
+class Scene;
+
+class Node : public Object {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node() override;
+
+    // A detached node; it enters a scene through Scene::AddRoot or Node::AddChild.
+    static std::unique_ptr<Node> Create(std::string name = "Node");
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l) { layer_ = l < 0 ? 0 : (l > 31 ? 31 : l); }
+
+    // Active flag of this node, and whether it and all its parents are active.
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    // True while the node is part of a loaded scene (not detached, not destroyed).
+    bool inScene() const { return inScene_; }
+    Scene* scene() const { return scene_; }
+
+    // --- hierarchy ---
+    Node* parent() const { return parent_; }
+    Node* root();
+    int childCount() const;  // destroyed children no longer count
+    Node* GetChild(int index) const;
+    int siblingIndex() const;
+    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    // A child by name, or a slash path ("a/b/c"; ".." goes up). Inactive nodes included.
+    Node* Find(std::string_view path);
+    // Depth-first search of the whole subtree by name.
+    Node* FindDeep(std::string_view name);
+    bool IsChildOf(const Node* ancestor) const;
+
+    // Adds a detached tree as the last child; it enters the scene if this node is in one.
+    Node* AddChild(std::unique_ptr<Node> child, bool keepWorldPose = false);
+    // Creates a new child node (entering the scene at once when this node is in one).
+    Node* CreateChild(std::string name);
+    // Moves this node under another parent (null: to the root of its scene).
+    void SetParent(Node* newParent, bool keepWorldPose = true);
+    void SetSiblingIndex(int index);
+
+    // --- transform ---
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    Vec3 localEulerAngles() const { return math::ToEuler(localRotation_); }
+    void SetLocalPosition(Vec3 p);
+    void SetLocalRotation(Quat q);
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(math::FromEuler(e)); }
+    void SetLocalScale(Vec3 s);
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 p);
+    void SetRotation(Quat q);
+    void SetEulerAngles(Vec3 e) { SetRotation(math::FromEuler(e)); }
+    void SetPositionAndRotation(Vec3 p, Quat q);
+
+    Vec3 forward() const { return rotation() * math::kForward; }
+    Vec3 right() const { return rotation() * math::kRight; }
+    Vec3 up() const { return rotation() * math::kUp; }
+    void SetForward(Vec3 f) { SetRotation(math::LookRotation(f)); }
+
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Vec3 TransformPoint(Vec3 p) const;
+    Vec3 InverseTransformPoint(Vec3 p) const;
+    Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+    Vec3 InverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+    void Translate(Vec3 delta, bool worldSpace = false);
+    void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
+    void LookAt(Vec3 target, Vec3 up = math::kUp);
+    // Bumped whenever this node's or an ancestor's transform is written.
+    uint64_t transformVersion() const;
+
+    // --- components ---
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    Component* AttachComponent(std::unique_ptr<Component> c);
+    // Adds a component by its registered type name; null (and a log line) when unknown.
+    Component* AddComponentByName(std::string_view typeName);
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <typename T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This node first, then children depth-first. Inactive nodes only with includeInactive.
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_ && inScene_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_) {
+            if (ch->destroyed() || (!includeInactive && !ch->activeSelf_)) continue;
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    // This node first, then each parent up to the root.
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const Node* n = this; n; n = n->parent_)
+            if (auto* t = n->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Component;
+
+    template <typename T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeSelf_) return;
+        for (auto& c : components_)
+            if (!c->destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& ch : children_)
+            if (!ch->destroyed()) ch->CollectInChildren<T>(out, includeInactive);
+    }
+    void TouchTransform();
+    std::unique_ptr<Node> DetachFromParent();
+    void SetSceneRecursive(Scene* s, bool inScene);
+    void RecomputeActive(bool parentActive);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool inScene_ = false;
+    Scene* scene_ = nullptr;
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    uint64_t localVersion_ = 1;
+};
+
+}  // namespace platform

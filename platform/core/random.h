@@ -1,0 +1,20 @@
+// The one random generator, seeded from --seed (or the clock).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+class Random {
+public:
+    static void Seed(uint64_t seed);
+    static uint64_t seed();
+    // Integers: half-open [min, max); min itself when min >= max.
+    static int Range(int min, int max);
+    // Floats: inclusive [min, max].
+    static float Range(float min, float max);
+    // Uniform in [0, 1].
+    static float Value();
+};
+
+}  // namespace platform
