@@ -1,0 +1,51 @@
+// Per-frame engine cost: idle behaviours and running routines.
+#include <benchmark/benchmark.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+using namespace platform;
+
+namespace {
+
+struct Idle : Behaviour {};
+
+void BM_FrameWithIdleBehaviours(benchmark::State& state) {
+    Engine engine;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) engine.CreateNode("n" + std::to_string(i))->AddComponent<Idle>();
+    engine.Frame();
+    for (auto _ : state) engine.Frame(1.0f / 60.0f);
+    state.counters["ns_per_behaviour"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithIdleBehaviours)->Arg(1000);
+
+struct Spinner : Behaviour {
+    int ticks = 0;
+    Routine Spin() {
+        while (true) {
+            co_await NextFrame();
+            ++ticks;
+        }
+    }
+    void OnStart() override { StartRoutine(Spin()); }
+};
+
+void BM_FrameWithRunningRoutines(benchmark::State& state) {
+    Engine engine;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) engine.CreateNode("r" + std::to_string(i))->AddComponent<Spinner>();
+    engine.Frame();
+    for (auto _ : state) engine.Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_FrameWithRunningRoutines)->Arg(100);
+
+void BM_EmptyFrame(benchmark::State& state) {
+    Engine engine;
+    for (auto _ : state) engine.Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_EmptyFrame);
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "platform/path/follower_path.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+std::vector<Node*> FollowerPath::Points() const {
+    std::vector<Node*> out;
+    if (!waypoints.empty()) {
+        for (auto& w : waypoints)
+            if (w) out.push_back(w.get());
+    } else if (node()) {
+        for (int i = 0; i < node()->childCount(); ++i) out.push_back(node()->GetChild(i));
+    }
+    return out;
+}
+
+int FollowerPath::waypointCount() const { return static_cast<int>(Points().size()); }
+
+Vec3 FollowerPath::WaypointPosition(int index) const {
+    auto pts = Points();
+    if (pts.empty()) return node() ? node()->position() : Vec3(0);
+    int n = static_cast<int>(pts.size());
+    return pts[((index % n) + n) % n]->position();
+}
+
+Vec3 FollowerPath::Spline(int seg, float t) const {
+    const int n = static_cast<int>(cachedPoints_.size());
+    auto at = [&](int i) {
+        if (closed) return cachedPoints_[((i % n) + n) % n];
+        return cachedPoints_[std::clamp(i, 0, n - 1)];
+    };
+    Vec3 p0 = at(seg - 1), p1 = at(seg), p2 = at(seg + 1), p3 = at(seg + 2);
+    float t2 = t * t, t3 = t2 * t;
+    return 0.5f * ((2.0f * p1) + (-p0 + p2) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                   (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+}
+
+void FollowerPath::Rebuild() const {
+    std::vector<Vec3> pts;
+    for (Node* p : Points()) pts.push_back(p->position());
+    if (pts == cachedPoints_ && !samples_.empty()) return;  // waypoints have not moved
+    cachedPoints_ = pts;
+    samples_.clear();
+    waypointDistances_.clear();
+    length_ = 0;
+    const int n = static_cast<int>(pts.size());
+    if (n == 0) return;
+    if (n == 1) {
+        samples_.push_back({0, pts[0]});
+        waypointDistances_.push_back(0);
+        return;
+    }
+    const int segments = closed ? n : n - 1;
+    const int per = std::max(2, samplesPerSegment);
+    Vec3 prev = pts[0];
+    samples_.push_back({0, prev});
+    for (int s = 0; s < segments; ++s) {
+        waypointDistances_.push_back(length_);
+        for (int k = 1; k <= per; ++k) {
+            Vec3 p = Spline(s, static_cast<float>(k) / per);
+            length_ += glm::length(p - prev);
+            samples_.push_back({length_, p});
+            prev = p;
+        }
+    }
+    if (!closed) waypointDistances_.push_back(length_);
+}
+
+float FollowerPath::length() const {
+    Rebuild();
+    return length_;
+}
+
+float FollowerPath::WrapDistance(float d) const {
+    Rebuild();
+    if (length_ <= 0) return 0;
+    if (closed) {
+        d = std::fmod(d, length_);
+        if (d < 0) d += length_;
+        return d;
+    }
+    return std::clamp(d, 0.0f, length_);
+}
+
+Vec3 FollowerPath::PointAt(float d) const {
+    Rebuild();
+    if (samples_.empty()) return node() ? node()->position() : Vec3(0);
+    if (samples_.size() == 1) return samples_[0].point;
+    d = WrapDistance(d);
+    auto it = std::lower_bound(samples_.begin(), samples_.end(), d,
+                               [](const Sample& s, float v) { return s.distance < v; });
+    if (it == samples_.begin()) return it->point;
+    if (it == samples_.end()) return samples_.back().point;
+    const Sample& b = *it;
+    const Sample& a = *(it - 1);
+    float span = b.distance - a.distance;
+    float k = span > 1e-6f ? (d - a.distance) / span : 0.0f;
+    return glm::mix(a.point, b.point, k);
+}
+
+Vec3 FollowerPath::TangentAt(float d) const {
+    Rebuild();
+    const float step = std::max(0.05f, length_ * 0.001f);
+    Vec3 a = PointAt(closed ? d - step : std::max(0.0f, d - step));
+    Vec3 b = PointAt(closed ? d + step : std::min(length_, d + step));
+    Vec3 t = b - a;
+    float l = glm::length(t);
+    return l > 1e-6f ? t / l : math::kForward;
+}
+
+float FollowerPath::DistanceOfWaypoint(int index) const {
+    Rebuild();
+    const int n = static_cast<int>(waypointDistances_.size());
+    if (n == 0) return 0;
+    if (closed) return waypointDistances_[((index % n) + n) % n];
+    return waypointDistances_[std::clamp(index, 0, n - 1)];
+}
+
+int FollowerPath::WaypointBefore(float d) const {
+    Rebuild();
+    if (waypointDistances_.empty()) return 0;
+    d = WrapDistance(d);
+    auto it = std::upper_bound(waypointDistances_.begin(), waypointDistances_.end(), d + 1e-4f);
+    int i = static_cast<int>(it - waypointDistances_.begin()) - 1;
+    const int count = static_cast<int>(cachedPoints_.size());
+    return std::clamp(i, 0, std::max(0, count - 1));
+}
+
+float FollowerPath::ClosestDistance(Vec3 p) const {
+    Rebuild();
+    if (samples_.size() < 2) return 0;
+    float best = 1e30f, bestD = 0;
+    for (size_t i = 1; i < samples_.size(); ++i) {
+        Vec3 a = samples_[i - 1].point, b = samples_[i].point;
+        Vec3 ab = b - a;
+        float len2 = glm::dot(ab, ab);
+        float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        Vec3 q = a + ab * t;
+        float dist = glm::length(p - q);
+        if (dist < best) {
+            best = dist;
+            bestD = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
+        }
+    }
+    return bestD;
+}
+
+}  // namespace platform

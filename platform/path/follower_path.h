@@ -1,0 +1,45 @@
+// FollowerPath: a closed smooth path (Catmull-Rom) through ordered waypoint nodes. The
+// waypoints are the `waypoints` list, or the node's children in order when the list is empty.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/node.h"
+
+namespace platform {
+
+class FollowerPath : public Behaviour {
+public:
+    std::vector<Ref<Node>> waypoints;
+    bool closed = true;
+    int samplesPerSegment = 16;
+
+    int waypointCount() const;
+    Vec3 WaypointPosition(int index) const;  // wraps the index
+    float length() const;
+    // The point and the unit direction at a distance along the path (wrapping when closed).
+    Vec3 PointAt(float distance) const;
+    Vec3 TangentAt(float distance) const;
+    float DistanceOfWaypoint(int index) const;
+    // Index of the last waypoint at or before this distance.
+    int WaypointBefore(float distance) const;
+    // Distance along the path of the point closest to `p`.
+    float ClosestDistance(Vec3 p) const;
+    float WrapDistance(float distance) const;
+
+private:
+    struct Sample {
+        float distance;
+        Vec3 point;
+    };
+    void Rebuild() const;
+    Vec3 Spline(int segment, float t) const;
+    std::vector<Node*> Points() const;
+    mutable std::vector<Sample> samples_;
+    mutable std::vector<float> waypointDistances_;
+    mutable std::vector<Vec3> cachedPoints_;
+    mutable float length_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include "platform/path/path_follower.h"
+
+#include "platform/core/time.h"
+
+namespace platform {
+
+void PathFollower::OnStart() {
+    if (playOnStart) StartFollowing();
+}
+
+void PathFollower::StartFollowing() {
+    FollowerPath* p = path.get();
+    if (!p || p->waypointCount() == 0) {
+        moving_ = false;
+        return;
+    }
+    if (joinFromCurrentPosition && node()) {
+        distance_ = p->ClosestDistance(node()->position());
+    } else {
+        const int n = p->waypointCount();
+        lastWaypoint_ = ((startWaypoint % n) + n) % n;
+        distance_ = p->DistanceOfWaypoint(lastWaypoint_);
+    }
+    lastWaypoint_ = p->WaypointBefore(distance_);
+    moving_ = true;
+    paused_ = false;
+    Place();
+}
+
+void PathFollower::Stop() {
+    moving_ = false;
+    paused_ = false;
+}
+
+void PathFollower::Pause() {
+    if (moving_) paused_ = true;
+}
+
+void PathFollower::Resume() {
+    if (moving_) paused_ = false;
+}
+
+void PathFollower::JumpToWaypoint(int index) {
+    FollowerPath* p = path.get();
+    if (!p || p->waypointCount() == 0) return;
+    const int n = p->waypointCount();
+    lastWaypoint_ = ((index % n) + n) % n;
+    distance_ = p->DistanceOfWaypoint(lastWaypoint_);
+    Place();
+}
+
+void PathFollower::Place() {
+    FollowerPath* p = path.get();
+    if (!p || !node()) return;
+    node()->SetPosition(p->PointAt(distance_));
+    if (faceAlongPath) node()->SetRotation(math::LookRotation(p->TangentAt(distance_)));
+}
+
+void PathFollower::OnUpdate() {
+    FollowerPath* p = path.get();
+    if (!moving_ || paused_ || !p) return;
+    const float len = p->length();
+    if (len <= 0) return;
+    float next = distance_ + speed * Time::deltaTime();
+    if (!p->closed || !loop) {
+        if (next >= len) {
+            next = len;
+            moving_ = false;
+        }
+    }
+    const int before = lastWaypoint_;
+    distance_ = p->closed && loop ? p->WrapDistance(next) : next;
+    lastWaypoint_ = p->WaypointBefore(distance_);
+    Place();
+    if (lastWaypoint_ != before && onWaypointReached) onWaypointReached(lastWaypoint_);
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// PathFollower: moves its node along a FollowerPath in game time at `speed`, facing along it.
+#pragma once
+
+#include <functional>
+
+#include "platform/core/component.h"
+#include "platform/path/follower_path.h"
+
+namespace platform {
+
+class PathFollower : public Behaviour {
+public:
+    Ref<FollowerPath> path;
+    float speed = 10.0f;       // metres per second of game time
+    int startWaypoint = 0;     // wraps modulo the waypoint count
+    bool playOnStart = true;   // start moving on the first frame
+    bool faceAlongPath = true;
+    bool loop = true;          // keep going round a closed path; otherwise stop at its end
+    // When starting, join the path at the point nearest the node instead of jumping to the
+    // start waypoint.
+    bool joinFromCurrentPosition = false;
+
+    std::function<void(int)> onWaypointReached;
+
+    // Starts from the start waypoint (or the nearest point when joining).
+    void StartFollowing();
+    void Stop();
+    void Pause();
+    void Resume();
+    void JumpToWaypoint(int index);
+    void SetPath(FollowerPath* p) { path = p; }
+    void SetSpeed(float s) { speed = s; }
+
+    bool isMoving() const { return moving_ && !paused_; }
+    bool isPaused() const { return paused_; }
+    int lastWaypoint() const { return lastWaypoint_; }
+    float currentSpeed() const { return isMoving() ? speed : 0.0f; }
+    float distance() const { return distance_; }
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    void Place();
+    float distance_ = 0;
+    int lastWaypoint_ = 0;
+    bool moving_ = false;
+    bool paused_ = false;
+};
+
+}  // namespace platform
