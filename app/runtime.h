@@ -1,0 +1,22 @@
+// Start-up shared by the window app, the headless runner and the scenario runner: data folder,
+// log file, saved settings, random seed, device overrides, registered types, content and the
+// engine systems.
+#pragma once
+
+#include <string>
+
+#include "app/app_options.h"
+#include "platform/core/engine.h"
+
+namespace velmor {
+
+// Registers every component type and global value the content can name (once per process).
+void RegisterAllTypes();
+
+// Prepares the process and the engine for a run; false with a message when it cannot start.
+bool SetUpRuntime(const AppOptions& options, platform::Engine& engine, std::string& error);
+
+// The content folder in use.
+std::string ContentRoot(const AppOptions& options);
+
+}  // namespace velmor
