@@ -8,9 +8,12 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
+#include "platform/nav/nav_types.h"
 #include "platform/path/path_types.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/settings_store.h"
+#include "state/MyGlobalValues.h"
+#include "state/ProductSettings.h"
 
 namespace velmor {
 
@@ -22,6 +25,8 @@ void RegisterAllTypes() {
     done = true;
     Registry& reg = Registry::Global();
     RegisterPathTypes(reg);
+    RegisterNavTypes(reg);
+    VelmorGameSet::RegisterGlobalValues(reg);
 }
 
 std::string ContentRoot(const AppOptions& o) { return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir; }
@@ -41,9 +46,13 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     Application::SetEditor(o.dev);
     if (o.memoryMb > 0) Application::OverrideSystemMemorySize(o.memoryMb);
 
+    // Product settings first: the global values' links are built from them.
+    VelmorGameSet::ProductSettings::Load(ContentRoot(o) + "/product.json");
+    Application::SetIdentifier(VelmorGameSet::ProductSettings::Current().applicationId);
+    VelmorGameSet::MyGlobalValues::ResetToInitialValues();
+
     RegisterAllTypes();
     AdNetworkSystem::Install(engine);
-    (void)engine;
     return true;
 }
 

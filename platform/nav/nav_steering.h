@@ -1,0 +1,76 @@
+// One agent's way over a NavMesh: the polygon corridor from where it stands to its destination,
+// turned into the point to head for and the velocity it wants. It knows nothing of nodes: NavAgent
+// feeds it positions; tests and tools can drive it directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/math/math.h"
+#include "platform/nav/nav_mesh.h"
+
+class dtPathCorridor;
+
+namespace platform {
+
+struct NavSteeringParams {
+    float radius = 0.5f;
+    float height = 2.0f;
+    float speed = 3.5f;          // m/s
+    float acceleration = 8.0f;   // m/s^2, also how hard it may brake on arrival
+    float stoppingDistance = 0;  // arrived when this close to the end
+    bool autoBraking = true;     // slow down so as to stop at the end
+};
+
+class NavSteering {
+public:
+    // How far the mesh may be from an agent and still count as under it: twice the radius sideways
+    // (the walkable area is shrunk by the build radius), the height plus a metre up or down.
+    static Vec3 AgentExtents(const NavSteeringParams& params);
+
+    NavSteering();
+    ~NavSteering();
+    NavSteering(NavSteering&&) noexcept;
+    NavSteering& operator=(NavSteering&&) noexcept;
+
+    // Plans from `position` to the reachable point nearest `destination`. False, keeping no path,
+    // when either is too far from the mesh. Setting the same destination again keeps the path.
+    bool SetDestination(const NavMesh& mesh, Vec3 position, Vec3 destination,
+                        const NavSteeringParams& params);
+    void ResetPath();
+
+    // Follows the agent to `position` and recomputes the steering target and desired velocity.
+    // `dt` paces the occasional path shortening. A mesh other than the one planned on replans.
+    void Update(const NavMesh& mesh, Vec3 position, const NavSteeringParams& params, float dt);
+
+    // Moves from `from` toward `to` across the mesh surface (walls and edges stop it) and returns
+    // where it ends, at the surface height. Off the mesh it stays at `from`.
+    Vec3 MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params);
+
+    bool hasPath() const { return hasPath_; }
+    NavPathStatus pathStatus() const { return hasPath_ ? status_ : NavPathStatus::Invalid; }
+    Vec3 destination() const { return destination_; }  // as requested
+    Vec3 pathEnd() const { return pathEnd_; }          // where the path really ends, on the mesh
+    Vec3 steeringTarget() const { return steeringTarget_; }
+    Vec3 desiredVelocity() const { return desiredVelocity_; }
+    float remainingDistance() const { return remainingDistance_; }
+    bool arrived() const { return hasPath_ && arrived_; }
+
+private:
+    bool Plan(const NavMesh& mesh, Vec3 position, Vec3 destination, const NavSteeringParams& params);
+    void ClearSteering();
+
+    std::unique_ptr<dtPathCorridor> corridor_;
+    uint64_t meshId_ = 0;
+    bool hasPath_ = false;
+    bool arrived_ = false;
+    NavPathStatus status_ = NavPathStatus::Invalid;
+    Vec3 destination_{0.0f};
+    Vec3 pathEnd_{0.0f};
+    Vec3 steeringTarget_{0.0f};
+    Vec3 desiredVelocity_{0.0f};
+    float remainingDistance_ = 0;
+    float topologyTimer_ = 0;
+};
+
+}  // namespace platform

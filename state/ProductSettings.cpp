@@ -1,0 +1,58 @@
+#include "state/ProductSettings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace VelmorGameSet {
+
+ProductSettings& ProductSettings::Current() {
+    static ProductSettings s;
+    return s;
+}
+
+bool ProductSettings::Parse(const std::string& text, ProductSettings& out, std::string& error) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "expected a JSON object";
+        return false;
+    }
+    ProductSettings s = out;
+    for (auto [key, field] : {std::pair{"applicationId", &s.applicationId}, std::pair{"developerPage", &s.developerPage},
+                              std::pair{"privacyPolicy", &s.privacyPolicy}}) {
+        if (!j.contains(key)) continue;
+        if (!j[key].is_string() || j[key].get<std::string>().empty()) {
+            error = std::string(key) + ": expected a non-empty string";
+            return false;
+        }
+        *field = j[key].get<std::string>();
+    }
+    out = s;
+    return true;
+}
+
+bool ProductSettings::Load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        platform::LogWarning("Product settings: " + path + " not found; using the built-in values");
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    if (!Parse(ss.str(), Current(), error)) {
+        platform::LogError("Product settings: " + path + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+std::string StoreLink(const std::string& applicationId) { return "market://details?id=" + applicationId; }
+
+std::string WithLanguageAndCountry(const std::string& page) {
+    return page + (page.find('?') == std::string::npos ? "?" : "&") + "hl=en&gl=US";
+}
+
+}  // namespace VelmorGameSet

@@ -1,0 +1,190 @@
+#include "platform/nav/nav_steering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/nav/nav_fixtures.h"
+
+namespace {
+
+using namespace platform;
+using namespace navtest;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+NavSteeringParams Walker() {
+    NavSteeringParams p;
+    p.radius = 0.5f;
+    p.height = 2.0f;
+    p.speed = 4.0f;
+    p.acceleration = 10.0f;
+    return p;
+}
+
+Vec3 Flat(Vec3 v) {
+    return Vec3(v.x, 0, v.z);
+}
+
+class NavSteeringTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SetLogEcho(false);
+        NavGeometry open;
+        AddFloor(open, Vec3(-20, 0, -20), Vec3(20, 0, 20));
+        openFloor = NavMesh::Build(open, QuickSettings()).release();
+        wall = NavMesh::Build(WallWithGap(), QuickSettings()).release();
+        SetLogEcho(true);
+    }
+    static void TearDownTestSuite() {
+        delete openFloor;
+        delete wall;
+    }
+    static NavMesh* openFloor;
+    static NavMesh* wall;
+};
+NavMesh* NavSteeringTest::openFloor = nullptr;
+NavMesh* NavSteeringTest::wall = nullptr;
+
+TEST_F(NavSteeringTest, DesiredVelocityPointsAtAVisibleDestinationAtFullSpeed) {
+    ASSERT_TRUE(openFloor);
+    struct Case {
+        Vec3 from, to;
+    } cases[] = {
+        {{0, 0, 0}, {10, 0, 0}},
+        {{0, 0, 0}, {-6, 0, 8}},
+        {{5, 1.0f, -5}, {-5, 0, 5}},  // agent a metre above the floor, as on a car body
+    };
+    for (const Case& c : cases) {
+        NavSteering steering;
+        ASSERT_TRUE(steering.SetDestination(*openFloor, c.from, c.to, Walker()));
+        steering.Update(*openFloor, c.from, Walker(), kDt);
+        const Vec3 v = steering.desiredVelocity();
+        const Vec3 want = glm::normalize(Flat(c.to - c.from));
+        EXPECT_NEAR(glm::length(v), Walker().speed, 1e-3f);
+        EXPECT_GT(glm::dot(glm::normalize(v), want), 0.999f);
+        EXPECT_FLOAT_EQ(v.y, 0.0f);
+        EXPECT_EQ(steering.pathStatus(), NavPathStatus::Complete);
+        EXPECT_NEAR(steering.remainingDistance(), glm::length(c.to - c.from), 0.2f);
+    }
+}
+
+TEST_F(NavSteeringTest, SteersForTheGapWhenAWallIsInTheWay) {
+    ASSERT_TRUE(wall);
+    NavSteering steering;
+    const Vec3 start(-10, 0, -5), goal(-10, 0, 5);
+    ASSERT_TRUE(steering.SetDestination(*wall, start, goal, Walker()));
+    steering.Update(*wall, start, Walker(), kDt);
+    const Vec3 v = steering.desiredVelocity();
+    EXPECT_GT(v.x, 3.5f);  // mostly sideways toward the gap at x > 10
+    EXPECT_GT(steering.steeringTarget().x, 9.0f);
+    EXPECT_GT(steering.remainingDistance(), 40.0f);
+}
+
+TEST_F(NavSteeringTest, WalkingTheDesiredVelocityArrivesWithoutCrossingTheWall) {
+    ASSERT_TRUE(wall);
+    const NavSteeringParams p = Walker();
+    NavSteering steering;
+    Vec3 pos(-10, 0, -5), velocity(0);
+    const Vec3 goal(-10, 0, 5);
+    ASSERT_TRUE(steering.SetDestination(*wall, pos, goal, p));
+    int frames = 0;
+    float minSpeedNearEnd = p.speed;
+    for (; frames < 60 * 60 && !steering.arrived(); ++frames) {
+        steering.Update(*wall, pos, p, kDt);
+        const Vec3 d = steering.desiredVelocity();
+        const Vec3 dv = d - velocity;
+        const float maxDv = p.acceleration * kDt;
+        velocity += glm::length(dv) > maxDv ? dv / glm::length(dv) * maxDv : dv;
+        const Vec3 next = steering.MoveAlongSurface(*wall, pos, pos + velocity * kDt, p);
+        ASSERT_FALSE(next.x < 10.0f && std::abs(next.z) < 0.5f) << "inside the wall at frame " << frames;
+        pos = next;
+        if (steering.remainingDistance() < 0.5f && steering.remainingDistance() > 0.0f)
+            minSpeedNearEnd = std::min(minSpeedNearEnd, glm::length(d));
+    }
+    EXPECT_TRUE(steering.arrived());
+    EXPECT_LT(glm::length(Flat(pos - goal)), 0.1f);
+    EXPECT_LT(frames, 60 * 20);                      // ~50 m at 4 m/s
+    EXPECT_LT(minSpeedNearEnd, 1.0f * p.speed / 2);  // brakes into the end
+    EXPECT_EQ(glm::length(steering.desiredVelocity()), 0.0f);
+}
+
+TEST_F(NavSteeringTest, StoppingDistanceAndAutoBrakingShapeTheArrival) {
+    ASSERT_TRUE(openFloor);
+    struct Case {
+        float distance, stoppingDistance;
+        bool autoBraking;
+        float expectedSpeed;
+    } cases[] = {
+        {10.0f, 0.0f, true, 4.0f}, {0.2f, 0.0f, true, std::sqrt(2.0f * 10.0f * 0.2f)},
+        {0.2f, 0.0f, false, 4.0f}, {1.5f, 2.0f, true, 0.0f},  // inside the stopping distance
+        {1.5f, 2.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        NavSteeringParams p = Walker();
+        p.stoppingDistance = c.stoppingDistance;
+        p.autoBraking = c.autoBraking;
+        NavSteering steering;
+        ASSERT_TRUE(steering.SetDestination(*openFloor, Vec3(0), Vec3(c.distance, 0, 0), p));
+        steering.Update(*openFloor, Vec3(0), p, kDt);
+        EXPECT_NEAR(glm::length(steering.desiredVelocity()), c.expectedSpeed, 1e-3f)
+            << "distance " << c.distance << " stop " << c.stoppingDistance << " braking " << c.autoBraking;
+    }
+}
+
+TEST_F(NavSteeringTest, OffMeshAgentOrDestinationHasNoPath) {
+    ASSERT_TRUE(openFloor);
+    NavSteering steering;
+    EXPECT_FALSE(steering.SetDestination(*openFloor, Vec3(100, 0, 0), Vec3(0, 0, 0), Walker()));
+    EXPECT_FALSE(steering.hasPath());
+    EXPECT_FALSE(steering.SetDestination(*openFloor, Vec3(0, 0, 0), Vec3(0, 0, 300), Walker()));
+    steering.Update(*openFloor, Vec3(0), Walker(), kDt);
+    EXPECT_EQ(steering.desiredVelocity(), Vec3(0));
+    EXPECT_EQ(steering.pathStatus(), NavPathStatus::Invalid);
+
+    // A destination floating above the floor snaps down onto it.
+    ASSERT_TRUE(steering.SetDestination(*openFloor, Vec3(0), Vec3(5, 8, 0), Walker()));
+    EXPECT_NEAR(steering.pathEnd().y, 0.0f, 0.2f);
+    steering.ResetPath();
+    steering.Update(*openFloor, Vec3(0), Walker(), kDt);
+    EXPECT_EQ(steering.desiredVelocity(), Vec3(0));
+}
+
+TEST_F(NavSteeringTest, FollowsAMovedAgentAndAMovedDestination) {
+    ASSERT_TRUE(wall);
+    NavSteering steering;
+    const Vec3 goal(-10, 0, 5);
+    ASSERT_TRUE(steering.SetDestination(*wall, Vec3(-10, 0, -5), goal, Walker()));
+    // Carried to the far side of the wall by something else (a car's physics): heads straight in.
+    const Vec3 there(-10, 0, 10);
+    steering.Update(*wall, there, Walker(), kDt);
+    EXPECT_LT(steering.desiredVelocity().z, -3.9f);
+    EXPECT_NEAR(steering.remainingDistance(), 5.0f, 0.2f);
+
+    // New destination behind the wall again: back round through the gap.
+    ASSERT_TRUE(steering.SetDestination(*wall, there, Vec3(-10, 0, -5), Walker()));
+    steering.Update(*wall, there, Walker(), kDt);
+    EXPECT_GT(steering.desiredVelocity().x, 3.0f);
+}
+
+TEST_F(NavSteeringTest, ARebuiltMeshIsReplannedOn) {
+    NavGeometry g;
+    AddFloor(g, Vec3(-20, 0, -20), Vec3(20, 0, 20));
+    SetLogEcho(false);
+    auto first = NavMesh::Build(g, QuickSettings());
+    auto second = NavMesh::Build(WallWithGap(), QuickSettings());
+    SetLogEcho(true);
+    ASSERT_TRUE(first && second);
+    NavSteering steering;
+    const Vec3 start(-10, 0, -5), goal(-10, 0, 5);
+    ASSERT_TRUE(steering.SetDestination(*first, start, goal, Walker()));
+    steering.Update(*first, start, Walker(), kDt);
+    EXPECT_GT(steering.desiredVelocity().z, 3.9f);  // open floor: straight across
+    first.reset();
+    steering.Update(*second, start, Walker(), kDt);  // the same level, now with a wall
+    EXPECT_TRUE(steering.hasPath());
+    EXPECT_GT(steering.desiredVelocity().x, 3.5f);
+}
+
+}  // namespace
