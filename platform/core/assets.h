@@ -10,18 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/math/math.h"
+#include "platform/core/mesh_data.h"
 
 namespace platform {
-
-// Triangle geometry on the CPU, shared by renderers and mesh colliders.
-struct MeshData {
-    std::vector<Vec3> positions;
-    std::vector<Vec3> normals;   // empty or one per position
-    std::vector<Vec2> uvs;       // empty or one per position
-    std::vector<uint32_t> indices;  // three per triangle, clockwise seen from the front
-    size_t triangleCount() const { return indices.size() / 3; }
-};
 
 class Assets {
 public:
