@@ -1,0 +1,114 @@
+#include "platform/audio/audio_source.h"
+
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+
+namespace platform {
+
+AudioSource::~AudioSource() {
+    ReleaseVoice();
+}
+
+VoiceParams AudioSource::Params() const {
+    VoiceParams p;
+    p.volume = volume;
+    p.mute = mute;
+    p.loop = loop;
+    p.pitch = pitch;
+    p.pan = panStereo;
+    p.spatialBlend = spatialBlend;
+    p.minDistance = minDistance;
+    p.maxDistance = maxDistance;
+    if (node()) p.position = node()->position();
+    return p;
+}
+
+void AudioSource::Play() {
+    if (!isActiveAndEnabled()) {
+        LogWarning("AudioSource on '" + name() + "': cannot play while disabled or inactive");
+        return;
+    }
+    AudioSystem* sys = system_ ? system_ : AudioSystem::Current();
+    if (!sys) return;
+    ClipPtr c = clip == clipName_ && clip_ ? clip_ : sys->FindClip(clip);
+    if (!c) {
+        LogWarning("AudioSource on '" + name() +
+                   "': " + (clip.empty() ? "no clip set" : "no clip named '" + clip + "'"));
+        return;
+    }
+    Mixer& m = sys->mixer();
+    if (!voice_.valid()) {
+        voice_ = m.CreateVoice();
+        if (!voice_.valid()) return;  // the mixer logged it
+        system_ = sys;
+        sys->AddSource(this);
+    }
+    clip_ = std::move(c);
+    clipName_ = clip;
+    m.SetClip(voice_, clip_);
+    m.SetParams(voice_, Params());
+    m.Play(voice_);
+}
+
+void AudioSource::Pause() {
+    if (system_) system_->mixer().Pause(voice_);
+}
+
+void AudioSource::UnPause() {
+    if (!system_) return;
+    Sync();
+    system_->mixer().Resume(voice_);
+}
+
+void AudioSource::Stop() {
+    if (system_) system_->mixer().Stop(voice_);
+}
+
+bool AudioSource::IsPlaying() const {
+    return system_ && system_->mixer().IsPlaying(voice_);
+}
+
+bool AudioSource::isPaused() const {
+    return system_ && system_->mixer().state(voice_) == VoiceState::Paused;
+}
+
+double AudioSource::time() const {
+    return system_ ? system_->mixer().playbackSeconds(voice_) : 0.0;
+}
+
+void AudioSource::Sync() {
+    if (!system_) return;
+    Mixer& m = system_->mixer();
+    if (clip != clipName_) {
+        // A new clip stops what was playing; the next Play starts it.
+        clipName_ = clip;
+        clip_ = clip.empty() ? nullptr : system_->FindClip(clip);
+        if (!clip_ && !clip.empty())
+            LogWarning("AudioSource on '" + name() + "': no clip named '" + clip + "'");
+        m.SetClip(voice_, clip_);
+    }
+    m.SetParams(voice_, Params());
+}
+
+void AudioSource::ReleaseVoice() {
+    if (!system_) return;
+    system_->mixer().ReleaseVoice(voice_);
+    system_->RemoveSource(this);
+    system_ = nullptr;
+    voice_ = {};
+}
+
+void AudioSource::OnEnable() {
+    if (playOnEnable && !clip.empty()) Play();
+}
+
+void AudioSource::OnDisable() {
+    ReleaseVoice();
+}
+
+void AudioSource::OnDestroy() {
+    ReleaseVoice();
+}
+
+}  // namespace platform
