@@ -1,0 +1,185 @@
+#include "platform/render/mesh_renderer.h"
+
+#include <cstdio>
+
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+
+namespace platform {
+
+namespace {
+
+enum class Primitive { None, Box, Cylinder, Plane, HeightField, Road, Unknown };
+
+Primitive Parse(const std::string& s) {
+    if (s.empty()) return Primitive::None;
+    if (s == "Box" || s == "box" || s == "Cube" || s == "cube") return Primitive::Box;
+    if (s == "Cylinder" || s == "cylinder") return Primitive::Cylinder;
+    if (s == "Plane" || s == "plane") return Primitive::Plane;
+    if (s == "HeightField" || s == "heightField" || s == "Terrain" || s == "terrain")
+        return Primitive::HeightField;
+    if (s == "Road" || s == "road") return Primitive::Road;
+    return Primitive::Unknown;
+}
+
+void Put(std::string& k, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%a,", static_cast<double>(v));
+    k += buf;
+}
+void Put(std::string& k, Vec3 v) {
+    Put(k, v.x);
+    Put(k, v.y);
+    Put(k, v.z);
+}
+
+}  // namespace
+
+std::string MeshRenderer::BuildKey() const {
+    std::string k;
+    switch (Parse(primitive)) {
+        case Primitive::Box:
+            k = "box:";
+            Put(k, size);
+            break;
+        case Primitive::Cylinder:
+            k = "cylinder:";
+            Put(k, radius);
+            Put(k, height);
+            k += std::to_string(segments);
+            break;
+        case Primitive::Plane:
+            k = "plane:";
+            Put(k, size);
+            k += std::to_string(subdivisions);
+            break;
+        case Primitive::HeightField:
+            k = "heightfield:" + std::to_string(columns) + "x" + std::to_string(rows) + ":";
+            Put(k, cellSize.x);
+            Put(k, cellSize.y);
+            for (float h : heights) Put(k, h);
+            break;
+        case Primitive::Road:
+            k = "road:";
+            Put(k, width);
+            Put(k, wallHeight);
+            Put(k, wallThickness);
+            Put(k, uvLength);
+            k += std::to_string(samplesPerSegment) + (closed ? "c:" : "o:");
+            for (Vec3 p : points) Put(k, p);
+            break;
+        case Primitive::None:
+            // A shared asset: its identity, so a replaced asset is uploaded anew.
+            if (data_) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%p", static_cast<const void*>(data_.get()));
+                k = "asset:" + mesh + "@" + buf;
+            }
+            break;
+        case Primitive::Unknown:
+            break;
+    }
+    return k;
+}
+
+void MeshRenderer::OnCreate() {
+    if (Parse(primitive) == Primitive::Unknown) {
+        LogError("MeshRenderer on " + (node() ? node()->name() : std::string("?")) +
+                 ": unknown primitive \"" + primitive + "\" (Box, Cylinder, Plane, HeightField or Road)");
+    }
+    if (!publishAs.empty()) meshData();
+}
+
+void MeshRenderer::MarkMeshChanged() {
+    built_ = false;
+    data_.reset();
+    key_.clear();
+}
+
+std::shared_ptr<MeshData> MeshRenderer::meshData() {
+    if (built_) return data_;
+    built_ = true;
+    const std::string where = node() ? node()->name() : std::string("?");
+    switch (Parse(primitive)) {
+        case Primitive::Box:
+            data_ = std::make_shared<MeshData>(MakeBox(size));
+            break;
+        case Primitive::Cylinder:
+            data_ = std::make_shared<MeshData>(MakeCylinder(radius, height, segments));
+            break;
+        case Primitive::Plane:
+            data_ = std::make_shared<MeshData>(MakePlane(Vec2(size.x, size.z), subdivisions));
+            break;
+        case Primitive::HeightField: {
+            HeightFieldDesc d;
+            d.columns = columns;
+            d.rows = rows;
+            d.cellSize = cellSize;
+            d.heights = heights;
+            data_ = std::make_shared<MeshData>(MakeHeightField(d));
+            break;
+        }
+        case Primitive::Road: {
+            RoadDesc d;
+            d.centreLine = points;
+            d.width = width;
+            d.closed = closed;
+            d.wallHeight = wallHeight;
+            d.wallThickness = wallThickness;
+            d.uvLength = uvLength;
+            d.samplesPerSegment = samplesPerSegment;
+            data_ = std::make_shared<MeshData>(MakeRoad(d));
+            break;
+        }
+        case Primitive::None:
+            data_ = mesh.empty() ? nullptr : Assets::Find<MeshData>(mesh);
+            if (!data_) {
+                LogError("MeshRenderer on " + where + ": " +
+                         (mesh.empty() ? std::string("neither a primitive nor a mesh asset is named")
+                                       : "no mesh asset named \"" + mesh + "\""));
+            }
+            break;
+        case Primitive::Unknown:
+            data_.reset();
+            break;
+    }
+    if (data_ && data_->empty()) data_.reset();  // the builder logged why
+    key_ = data_ ? BuildKey() : std::string();
+    if (data_ && !publishAs.empty()) Assets::Add<MeshData>(publishAs, data_);
+    return data_;
+}
+
+const std::string& MeshRenderer::meshKey() {
+    meshData();
+    return key_;
+}
+
+MaterialPtr MeshRenderer::sharedMaterial() {
+    if (overrideMaterial_) return overrideMaterial_;
+    if (material.empty()) {
+        if (!ownMaterial_) {
+            ownMaterial_ = std::make_shared<Material>();
+            ownMaterial_->name = (node() ? node()->name() : std::string("?")) + " (own)";
+        }
+        ownMaterial_->color = color;
+        return ownMaterial_;
+    }
+    if (!resolved_ || resolvedName_ != material) {
+        // Looked up again until it appears, so materials may be registered after the scene loads.
+        resolved_ = Assets::Find<Material>(material);
+        resolvedName_ = material;
+        if (!resolved_ && !reportedMissingMaterial_) {
+            reportedMissingMaterial_ = true;
+            LogWarning("MeshRenderer on " + (node() ? node()->name() : std::string("?")) +
+                       ": no material named \"" + material + "\"");
+        }
+    }
+    return resolved_;
+}
+
+void MeshRenderer::SetSharedMaterial(MaterialPtr m) {
+    overrideMaterial_ = std::move(m);
+}
+
+}  // namespace platform
