@@ -1,0 +1,53 @@
+#include "platform/ui/ui_draw_list.h"
+
+#include <array>
+#include <cctype>
+
+namespace platform {
+namespace {
+
+constexpr std::array<const char*, 9> kAlignments = {
+    "UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight",
+};
+constexpr std::array<const char*, 3> kFills = {"Horizontal", "Vertical", "Radial360"};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const char* TextAlignmentName(TextAlignment a) {
+    const size_t i = static_cast<size_t>(a);
+    return i < kAlignments.size() ? kAlignments[i] : "UpperLeft";
+}
+
+bool ParseTextAlignment(std::string_view name, TextAlignment& out) {
+    for (size_t i = 0; i < kAlignments.size(); ++i)
+        if (SameIgnoringCase(name, kAlignments[i])) {
+            out = static_cast<TextAlignment>(i);
+            return true;
+        }
+    return false;
+}
+
+const char* FillMethodName(UiFillMethod m) {
+    const size_t i = static_cast<size_t>(m);
+    return i < kFills.size() ? kFills[i] : "Horizontal";
+}
+
+bool ParseFillMethod(std::string_view name, UiFillMethod& out) {
+    for (size_t i = 0; i < kFills.size(); ++i)
+        if (SameIgnoringCase(name, kFills[i])) {
+            out = static_cast<UiFillMethod>(i);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace platform
