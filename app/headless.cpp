@@ -4,25 +4,31 @@
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
+#include "platform/ui/ui_system.h"
 
 namespace velmor {
 
 using namespace platform;
 
 ScenarioRunner::Hooks HeadlessHooks() {
-    ScenarioRunner::Hooks h;
+    ScenarioRunner::Hooks h{};
+    h.touchDown = [](Node* n, std::string& error) {
+        UiSystem* ui = UiSystem::Ensure();
+        return ui && ui->TouchDownOn(n, error);
+    };
+    h.touchUp = [](Node* n, std::string& error) {
+        UiSystem* ui = UiSystem::Ensure();
+        return ui && ui->TouchUpOn(n, error);
+    };
+    h.readText = &UiSystem::ReadText;
     return h;
 }
 
 int RunScenarioFile(Engine& engine, const AppOptions& options) {
     ScenarioRunner runner(engine, HeadlessHooks());
     ScenarioRunner::Result r = runner.RunFile(options.script);
-    if (!r.ok) {
-        std::fprintf(stdout, "%s\n", r.Describe(options.script).c_str());
-        return 1;
-    }
     std::fprintf(stdout, "%s\n", r.Describe(options.script).c_str());
-    return 0;
+    return r.ok ? 0 : 1;
 }
 
 int RunHeadless(Engine& engine, const AppOptions& options) {

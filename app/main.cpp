@@ -5,6 +5,7 @@
 #include "app/headless.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
+#include "app/window_app.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -24,5 +25,12 @@ int main(int argc, char** argv) {
     }
 
     if (!options.script.empty()) return RunScenarioFile(engine, options);
+
+    if (!StartFirstScene(engine, options)) return 1;
+    if (!options.headless && !options.demo && DisplayAvailable()) {
+        int rc = RunWindow(engine, options);
+        if (rc != kNoWindow) return rc;
+        platform::Log("Falling back to a headless run");
+    }
     return RunHeadless(engine, options);
 }

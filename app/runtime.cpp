@@ -4,6 +4,13 @@
 #include <filesystem>
 
 #include "platform/ads/ad_network_system.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/audio_types.h"
+#include "platform/content/content.h"
+#include "platform/input/input_system.h"
+#include "platform/render/render_types.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_types.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -25,6 +32,9 @@ void RegisterAllTypes() {
     done = true;
     Registry& reg = Registry::Global();
     RegisterPathTypes(reg);
+    RegisterUiTypes(reg);
+    RegisterRenderTypes(reg);
+    RegisterAudioTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
 }
@@ -53,6 +63,24 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
 
     RegisterAllTypes();
     AdNetworkSystem::Install(engine);
+    InputSystem::Ensure();
+    UiSystem::Ensure();
+    engine.System<AudioSystem>();  // the null device until the window app opens a real one
+    InstallContent(engine, ContentRoot(o));
+    return true;
+}
+
+}  // namespace velmor
+
+namespace velmor {
+
+bool StartFirstScene(Engine& engine, const AppOptions& o) {
+    std::string scene = o.scene;
+    if (scene.empty()) scene = o.menuSet == "a" ? "Splash" : "Demo";
+    if (!engine.LoadScene(scene)) {
+        LogError("Cannot start: scene '" + scene + "' did not load");
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,10 @@ void RegisterAllTypes();
 // Prepares the process and the engine for a run; false with a message when it cannot start.
 bool SetUpRuntime(const AppOptions& options, platform::Engine& engine, std::string& error);
 
+// Loads the scene the run starts in (--scene, the race of --race, or the menu set's start
+// scene). False with a log line when it cannot be loaded.
+bool StartFirstScene(platform::Engine& engine, const AppOptions& options);
+
 // The content folder in use.
 std::string ContentRoot(const AppOptions& options);
 
