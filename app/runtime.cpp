@@ -8,7 +8,9 @@
 #include "platform/audio/audio_types.h"
 #include "platform/content/content.h"
 #include "platform/input/input_system.h"
+#include "platform/physics/physics_types.h"
 #include "platform/render/render_types.h"
+#include "platform/vehicle/vehicle_types.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_types.h"
 #include "platform/core/application.h"
@@ -35,6 +37,8 @@ void RegisterAllTypes() {
     RegisterUiTypes(reg);
     RegisterRenderTypes(reg);
     RegisterAudioTypes(reg);
+    RegisterPhysicsTypes(reg);
+    RegisterVehicleTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
 }

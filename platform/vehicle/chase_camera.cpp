@@ -1,0 +1,87 @@
+#include "platform/vehicle/chase_camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace platform {
+
+namespace {
+
+// Share of the remaining gap closed in `dt` at `rate` per second, the same at any frame rate.
+float Ease(float rate, float dt) {
+    return 1.0f - std::exp(-std::max(rate, 0.0f) * std::max(dt, 0.0f));
+}
+
+float HeadingOf(const Node* n) {
+    const Vec3 f = n->forward();
+    if (std::abs(f.x) < 1e-6f && std::abs(f.z) < 1e-6f) return 0.0f;  // looking straight up or down
+    return std::atan2(f.x, f.z) * math::kRad2Deg;
+}
+
+}  // namespace
+
+float ChaseCamera::TargetSpeed() const {
+    Node* t = target.get();
+    if (!t) return 0.0f;
+    if (auto* vc = t->GetComponentInParent<VehicleController>()) return vc->speed;
+    if (auto* rb = t->GetComponentInParent<RigidBody>()) return glm::length(rb->velocity()) * 3.6f;
+    return 0.0f;
+}
+
+void ChaseCamera::SnapToTarget() {
+    Follow(0.0f, true);
+}
+
+void ChaseCamera::OnStart() {
+    currentFieldOfView = minFieldOfView;
+    SnapToTarget();
+}
+
+void ChaseCamera::OnLateUpdate() {
+    Engine* e = Engine::current();
+    Follow(e ? e->deltaTime() : 0.0f, !placed_);
+}
+
+void ChaseCamera::Follow(float dt, bool snap) {
+    Node* t = target.get();
+    if (!t || t == node()) {
+        ApplyFieldOfView();
+        return;
+    }
+    const Vec3 tp = t->position();
+    const float wantedYaw = HeadingOf(t) + yawAngle;
+    const float wantedHeight = tp.y + height;
+    if (snap) {
+        currentYaw_ = wantedYaw;
+        currentHeight_ = wantedHeight;
+    } else {
+        currentYaw_ += math::WrapAngle180(wantedYaw - currentYaw_) * Ease(rotationDamping, dt);
+        currentHeight_ += (wantedHeight - currentHeight_) * Ease(heightDamping, dt);
+    }
+    currentYaw_ = math::WrapAngle180(currentYaw_);
+    const Vec3 behind = math::AngleAxis(currentYaw_, math::kUp) * math::kForward;
+    Vec3 p = tp - behind * distance;
+    p.y = currentHeight_;
+    node()->SetPosition(p);
+    node()->LookAt(tp + math::kUp * lookAtHeight);
+    placed_ = true;
+
+    const float lo = minFieldOfView, hi = maxFieldOfView;
+    const float k = fieldOfViewSpeed > 0.0f ? std::clamp(TargetSpeed() / fieldOfViewSpeed, 0.0f, 1.0f) : 1.0f;
+    const float wanted = lo + (hi - lo) * k;
+    currentFieldOfView =
+        snap ? wanted : currentFieldOfView + (wanted - currentFieldOfView) * Ease(fieldOfViewDamping, dt);
+    ApplyFieldOfView();
+}
+
+void ChaseCamera::ApplyFieldOfView() {
+    if (Camera* cam = node()->GetComponentInChildren<Camera>()) cam->fieldOfView = currentFieldOfView;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// ChaseCamera: sits on the camera rig and follows a car from behind at `distance` and `height`,
+// easing its height and its heading after the car's (yawAngle turns the view round the car).
+// The field of view widens from minFieldOfView at rest to maxFieldOfView at
+// fieldOfViewSpeed; it is kept in currentFieldOfView and handed to the Camera on the rig or
+// below it. Runs after every behaviour's update, on game time.
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/math/math.h"
+
+namespace platform {
+
+class Node;
+
+class ChaseCamera : public Behaviour {
+public:
+    Ref<Node> target;                 // the car
+    float distance = 6.5f;            // m behind the car
+    float height = 2.2f;              // m above the car
+    float lookAtHeight = 1.0f;        // m above the car's origin the view aims at
+    float heightDamping = 2.0f;       // per second
+    float rotationDamping = 3.0f;     // per second
+    float yawAngle = 0.0f;            // degrees round the car, positive to the right
+    float minFieldOfView = 60.0f;     // degrees, at rest
+    float maxFieldOfView = 75.0f;     // degrees, at fieldOfViewSpeed and above
+    float fieldOfViewSpeed = 160.0f;  // km/h
+    float fieldOfViewDamping = 4.0f;  // per second
+
+    float currentFieldOfView = 60.0f;  // read back
+
+    // Jumps to the follow place at once (after a respawn or a target change).
+    void SnapToTarget();
+    // The target's speed in km/h: its VehicleController's, else its rigid body's, else 0.
+    float TargetSpeed() const;
+
+    void OnStart() override;
+    void OnLateUpdate() override;
+
+private:
+    void Follow(float dt, bool snap);
+    void ApplyFieldOfView();
+    float currentYaw_ = 0.0f;
+    float currentHeight_ = 0.0f;
+    bool placed_ = false;
+};
+
+}  // namespace platform

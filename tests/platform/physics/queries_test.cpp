@@ -1,0 +1,261 @@
+// Queries: ray casts (nearest, all, masks, the Ignore Raycast layer, triggers, the caller's
+// filter, compound parts), sphere casts and overlap tests, and what they see between steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics_fixture.h"
+#include "platform/core/log.h"
+
+using namespace physicstest;
+
+namespace {
+
+TEST(Raycast, NearestHitCarriesColliderPointNormalAndDistance) {
+    Fixture f;
+    Node* near = f.Box("Near", Vec3(0, 0, 10), Vec3(2));
+    f.Box("Far", Vec3(0, 0, 20), Vec3(2));
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 3), 100, hit));  // direction need not be unit
+    EXPECT_EQ(hit.collider, near->GetComponent<Collider>());
+    EXPECT_EQ(hit.node(), near);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 9.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 8.5f, hit));  // too short
+    EXPECT_EQ(hit.collider, nullptr);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, -1), kInfiniteDistance, hit));
+}
+
+TEST(Raycast, UnlimitedLengthReachesAcrossTheWorld) {
+    Fixture f;
+    f.Box("Wall", Vec3(0, 0, 2500), Vec3(10));
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), kInfiniteDistance, hit));
+    EXPECT_NEAR(hit.distance, 2495.0f, 0.05f);
+}
+
+TEST(Raycast, ExactOnVeryLargeBoxes) {
+    // Wheels cast short rays down onto ground boxes kilometres wide.
+    for (float size : {40.0f, 400.0f, 4000.0f}) {
+        Fixture f;
+        f.Box("Ground", Vec3(0, -0.5f, 0), Vec3(size, 1, size));
+        RaycastHit hit;
+        ASSERT_TRUE(f.world.Raycast(Vec3(3, 0.726f, 7), Vec3(0, -1, 0), 2.0f, hit)) << size;
+        EXPECT_NEAR(hit.distance, 0.726f, 2e-3f) << "ground box of " << size << " m";
+    }
+}
+
+struct MaskCase {
+    const char* name;
+    LayerMask mask;
+    const char* expect;  // node hit, or "" for none
+};
+
+class RaycastMasks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(RaycastMasks, SkipLayersOutsideTheMask) {
+    Fixture f;
+    f.Box("OnIgnoreRaycast", Vec3(0, 0, 5))->SetLayer(kIgnoreRaycastLayer);
+    f.Box("OnLayer8", Vec3(0, 0, 10))->SetLayer(8);
+    f.Box("OnLayer0", Vec3(0, 0, 15));
+    RaycastHit hit;
+    const bool found = f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, GetParam().mask);
+    EXPECT_EQ(found ? hit.node()->name() : std::string(), GetParam().expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RaycastMasks,
+    ::testing::Values(MaskCase{"DefaultSkipsIgnoreRaycast", kDefaultRaycastLayers, "OnLayer8"},
+                      MaskCase{"AllLayersHitsIt", kAllLayers, "OnIgnoreRaycast"},
+                      MaskCase{"OnlyLayer0", 1u << 0, "OnLayer0"},
+                      MaskCase{"OnlyLayer8", 1u << 8, "OnLayer8"}, MaskCase{"Nothing", 0u, ""},
+                      MaskCase{"UnusedLayer", 1u << 20, ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct TriggerCase {
+    const char* name;
+    bool globalHitsTriggers;
+    QueryTriggers choice;
+    bool hitsTrigger;
+};
+
+class RaycastTriggers : public ::testing::TestWithParam<TriggerCase> {};
+
+TEST_P(RaycastTriggers, CountOnlyWhenAsked) {
+    Fixture f;
+    f.Box("Trigger", Vec3(0, 0, 5))->GetComponent<Collider>()->isTrigger = true;
+    f.Box("Solid", Vec3(0, 0, 10));
+    f.world.queriesHitTriggers = GetParam().globalHitsTriggers;
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, kAllLayers, GetParam().choice));
+    EXPECT_EQ(hit.node()->name(), GetParam().hitsTrigger ? "Trigger" : "Solid");
+    EXPECT_EQ(hit.collider->isTrigger, GetParam().hitsTrigger);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RaycastTriggers,
+    ::testing::Values(TriggerCase{"GlobalOn", true, QueryTriggers::UseGlobal, true},
+                      TriggerCase{"GlobalOff", false, QueryTriggers::UseGlobal, false},
+                      TriggerCase{"IgnoreBeatsGlobal", true, QueryTriggers::Ignore, false},
+                      TriggerCase{"CollideBeatsGlobal", false, QueryTriggers::Collide, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Raycast, TheCallersFilterLeavesOutItsOwnColliders) {
+    Fixture f;
+    f.Ground();
+    // A car body with its hull and a trigger sensor on its roof; a ray comes down from above.
+    Node* car = f.Make("Car", Vec3(0, 1, 0));
+    auto* rb = car->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    f.Box("Hull", Vec3(0, 1, 0), Vec3(2, 1, 4), car);
+    Node* sensor = f.Box("Sensor", Vec3(0, 2.5f, 0), Vec3(2, 1, 2), car);
+    sensor->GetComponent<Collider>()->isTrigger = true;
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(
+        f.world.Raycast(Vec3(0, 3.5f, 0), Vec3(0, -1, 0), 10, hit, kAllLayers, QueryTriggers::Collide));
+    EXPECT_EQ(hit.node(), sensor);
+    EXPECT_EQ(hit.rigidbody(), rb);
+    ASSERT_TRUE(
+        f.world.Raycast(Vec3(0, 3.5f, 0), Vec3(0, -1, 0), 10, hit, kAllLayers, QueryTriggers::Ignore));
+    EXPECT_EQ(hit.node()->name(), "Hull");
+    const ColliderFilter notMine = [rb](const Collider& c) { return c.attachedRigidbody() != rb; };
+    ASSERT_TRUE(f.world.Raycast(Vec3(0, 3.5f, 0), Vec3(0, -1, 0), 10, hit, kAllLayers, QueryTriggers::Collide,
+                                notMine));
+    EXPECT_EQ(hit.node()->name(), "Ground");
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+}
+
+TEST(Raycast, HitsNameTheCompoundPartTheyStruck) {
+    Fixture f;
+    Node* body = f.Make("Body", Vec3(0, 0, 10));
+    auto* rb = body->AddComponent<RigidBody>();
+    rb->useGravity = false;
+    Node* left = f.Box("Left", Vec3(-2, 0, 10), Vec3(1), body);
+    Node* right = f.Box("Right", Vec3(2, 0, 10), Vec3(1), body);
+    right->SetLayer(8);
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(2, 0, 0), Vec3(0, 0, 1), 100, hit, kAllLayers));
+    EXPECT_EQ(hit.node(), right);
+    EXPECT_EQ(hit.rigidbody(), rb);
+    ASSERT_TRUE(f.world.Raycast(Vec3(-2, 0, 0), Vec3(0, 0, 1), 100, hit, kAllLayers));
+    EXPECT_EQ(hit.node(), left);
+    // The mask applies to each part: a ray along both parts sees only the one on an allowed layer.
+    ASSERT_TRUE(f.world.Raycast(Vec3(5, 0, 10), Vec3(-1, 0, 0), 100, hit, 1u << 0));
+    EXPECT_EQ(hit.node(), left);
+}
+
+TEST(Raycast, AllHitsNearestFirstOncePerCollider) {
+    Fixture f;
+    f.Box("C", Vec3(0, 0, 30), Vec3(2));
+    f.Box("A", Vec3(0, 0, 10), Vec3(2));
+    f.Box("Skipped", Vec3(0, 0, 15), Vec3(2))->SetLayer(8);
+    f.Box("B", Vec3(0, 0, 20), Vec3(2));
+    auto hits = f.world.RaycastAll(Vec3(0), Vec3(0, 0, 1), 100, ~(1u << 8));
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].node()->name(), "A");
+    EXPECT_EQ(hits[1].node()->name(), "B");
+    EXPECT_EQ(hits[2].node()->name(), "C");
+    EXPECT_NEAR(hits[1].distance, 19.0f, 1e-3f);
+}
+
+TEST(Raycast, SeesNodesMovedSinceTheLastStep) {
+    Fixture f;
+    Node* wall = f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
+    Node* door = f.BodyBox("Door", Vec3(0, 0, 50), Vec3(2), true);
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), wall);
+    wall->SetPosition(Vec3(0, 0, 30));
+    door->SetPosition(Vec3(0, 0, 20));
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), door);
+    EXPECT_NEAR(hit.distance, 19.0f, 1e-3f);
+    // Added and removed colliders too.
+    Node* post = f.Box("Post", Vec3(0, 0, 5), Vec3(1));
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), post);
+    Engine::Destroy(post);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), door);
+}
+
+TEST(Raycast, ChildColliderMovedWithinItsBody) {
+    Fixture f;
+    Node* body = f.Make("Body", Vec3(0));
+    body->AddComponent<RigidBody>()->isKinematic = true;
+    Node* part = f.Box("Part", Vec3(0, 0, 10), Vec3(1), body);
+    f.Steps(1);
+    part->SetLocalPosition(Vec3(0, 0, 20));
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+}
+
+TEST(Raycast, BadInputIsReportedNotCast) {
+    Fixture f;
+    f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
+    LogCapture capture;
+    RaycastHit hit;
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0), 100, hit));
+    EXPECT_TRUE(capture.Contains("direction is zero"));
+    EXPECT_FALSE(f.world.Raycast(Vec3(NAN, 0, 0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_TRUE(capture.Contains("not a number"));
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), -1, hit));
+    EXPECT_FALSE(f.world.SphereCast(Vec3(0), -1, Vec3(0, 0, 1), 100, hit));
+    EXPECT_TRUE(capture.Contains("radius"));
+    EXPECT_TRUE(f.world.OverlapSphere(Vec3(0), 0).empty());
+}
+
+TEST(SphereCast, ReportsHowFarTheCentreTravelled) {
+    Fixture f;
+    f.Ground();
+    Node* post = f.Box("Post", Vec3(3, 0.5f, 0), Vec3(1, 1, 1));
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.SphereCast(Vec3(0, 5, 0), 0.5f, Vec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.node()->name(), "Ground");
+    EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(hit.point.y, 0.0f, 0.02f);
+    // A thin ray along x misses the post's top; a ball of radius 0.6 grazes it.
+    EXPECT_FALSE(f.world.Raycast(Vec3(0, 1.3f, 0), Vec3(1, 0, 0), 10, hit, kAllLayers));
+    ASSERT_TRUE(f.world.SphereCast(Vec3(0, 1.3f, 0), 0.6f, Vec3(1, 0, 0), 10, hit));
+    EXPECT_EQ(hit.node(), post);
+    auto all = f.world.SphereCastAll(Vec3(3, 5, 0), 0.4f, Vec3(0, -1, 0), 100);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].node(), post);
+    EXPECT_EQ(all[1].node()->name(), "Ground");
+}
+
+TEST(Overlap, FindsWhatTouchesTheVolumeInSerialOrder) {
+    Fixture f;
+    f.Box("A", Vec3(0, 0, 0), Vec3(1));
+    f.Box("FarAway", Vec3(50, 0, 0), Vec3(1));
+    Node* trig = f.Box("Trig", Vec3(1.2f, 0, 0), Vec3(1));
+    trig->GetComponent<Collider>()->isTrigger = true;
+    Node* body = f.Make("Body", Vec3(0, 1.2f, 0));
+    body->AddComponent<RigidBody>()->isKinematic = true;
+    f.Box("Part", Vec3(0, 1.2f, 0), Vec3(1), body)->SetLayer(8);
+
+    auto names = [](const std::vector<Collider*>& cs) {
+        std::string s;
+        for (Collider* c : cs) s += (s.empty() ? "" : " ") + c->node()->name();
+        return s;
+    };
+    EXPECT_EQ(names(f.world.OverlapSphere(Vec3(0.4f, 0.4f, 0), 0.6f)), "A Trig Part");
+    EXPECT_EQ(names(f.world.OverlapSphere(Vec3(0.4f, 0.4f, 0), 0.6f, kAllLayers, QueryTriggers::Ignore)),
+              "A Part");
+    EXPECT_EQ(names(f.world.OverlapSphere(Vec3(0.4f, 0.4f, 0), 0.6f, ~(1u << 8))), "A Trig");
+    EXPECT_EQ(names(f.world.OverlapBox(Vec3(0, 5, 0), Vec3(0.5f))), "");
+    EXPECT_EQ(names(f.world.OverlapBox(Vec3(0.6f, 0, 0), Vec3(0.2f, 0.2f, 0.2f))), "A Trig");
+    // A thin bar turned 45 degrees about Z reaches only the part above.
+    EXPECT_EQ(names(f.world.OverlapBox(Vec3(0.6f, 2.5f, 0), Vec3(2, 0.1f, 0.1f), math::FromEuler(0, 0, 45))),
+              "Part");
+}
+
+}  // namespace

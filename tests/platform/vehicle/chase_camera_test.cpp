@@ -1,0 +1,104 @@
+// The chase camera behind a car driving on flat ground.
+#include "platform/vehicle/chase_camera.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/camera.h"
+#include "vehicle_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+struct Chase : vehicletest::CarOnFlatGround {
+    ChaseCamera* chase = nullptr;
+    Camera* cam = nullptr;
+    void SetUp() override {
+        CarOnFlatGround::SetUp();
+        Node* rig = engine.CreateNode("CameraRig");
+        chase = rig->AddComponent<ChaseCamera>();
+        chase->target = car;
+        cam = rig->CreateChild("Main Camera")->AddComponent<Camera>();
+    }
+    float HorizontalDistance() const {
+        Vec3 d = chase->node()->position() - car->position();
+        d.y = 0;
+        return glm::length(d);
+    }
+};
+
+}  // namespace
+
+TEST_F(Chase, SitsBehindTheCarAtDistanceAndHeightLookingAtIt) {
+    Seconds(2);
+    EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f);
+    EXPECT_NEAR(chase->node()->position().y, car->position().y + chase->height, 0.05f);
+    EXPECT_LT(chase->node()->position().z, car->position().z);
+    const Vec3 toCar =
+        glm::normalize(car->position() + Vec3(0, chase->lookAtHeight, 0) - chase->node()->position());
+    EXPECT_GT(glm::dot(chase->node()->forward(), toCar), 0.999f);
+    // Driving off, it trails a little and then follows at the same place.
+    vc->throttleInput = 0.5f;
+    Seconds(6);
+    EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.2f);
+    EXPECT_LT(chase->node()->position().z, car->position().z);
+}
+
+TEST_F(Chase, TurnsWithTheCarAfterADelay) {
+    Seconds(1);
+    car->SetRotation(math::FromEuler(0, 90, 0));  // the car now faces +X
+    body->SetRotation(car->rotation());
+    engine.Frame();
+    // The heading eases round rather than snapping.
+    const Vec3 early = chase->node()->position() - car->position();
+    EXPECT_LT(early.x, -0.1f);                    // it has begun to swing round ...
+    EXPECT_LT(early.z, -0.9f * chase->distance);  // ... but is still mostly where it was
+    Seconds(4);
+    const Vec3 late = chase->node()->position() - car->position();
+    EXPECT_NEAR(late.x, -chase->distance, 0.1f);  // behind a car facing +X is -X
+    EXPECT_NEAR(late.z, 0.0f, 0.1f);
+}
+
+TEST_F(Chase, YawAngleSwingsTheViewRoundTheCar) {
+    chase->yawAngle = 90.0f;  // view turned right: the camera moves to the car's left
+    Seconds(5);
+    const Vec3 d = chase->node()->position() - car->position();
+    EXPECT_NEAR(d.x, -chase->distance, 0.1f);
+    EXPECT_NEAR(d.z, 0.0f, 0.1f);
+    EXPECT_GT(chase->node()->forward().x, 0.9f);
+}
+
+TEST_F(Chase, FieldOfViewWidensWithSpeed) {
+    chase->minFieldOfView = 55;
+    chase->maxFieldOfView = 80;
+    chase->fieldOfViewSpeed = 100;
+    Seconds(1);
+    EXPECT_NEAR(chase->currentFieldOfView, 55.0f, 0.1f);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, chase->currentFieldOfView);
+    vc->maxSpeed = 50;
+    vc->throttleInput = 1;
+    Seconds(8);
+    ASSERT_NEAR(vc->speed, 50.0f, 1.5f);
+    EXPECT_NEAR(chase->currentFieldOfView, 55.0f + 25.0f * vc->speed / 100.0f, 0.5f);
+    vc->maxSpeed = 200;
+    Seconds(15);
+    ASSERT_GT(vc->speed, 100.0f);
+    EXPECT_NEAR(chase->currentFieldOfView, 80.0f, 0.1f);  // no wider than the maximum
+    EXPECT_FLOAT_EQ(cam->fieldOfView, chase->currentFieldOfView);
+}
+
+TEST_F(Chase, EasesOnGameTimeAndStaysPutWithoutATarget) {
+    Seconds(1);
+    const Vec3 before = chase->node()->position();
+    engine.SetTimeScale(0);  // paused: turning the car does not swing the camera round
+    car->SetRotation(math::FromEuler(0, 90, 0));
+    Seconds(1);
+    EXPECT_LT(glm::length(chase->node()->position() - before), 1e-3f);
+    engine.SetTimeScale(1);
+    Seconds(0.5f);
+    EXPECT_GT(glm::length(chase->node()->position() - before), 1.0f);
+    chase->target = nullptr;
+    const Vec3 parked = chase->node()->position();
+    Seconds(1);
+    EXPECT_EQ(chase->node()->position(), parked);
+}
