@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "app/overlay.h"
+#include "app/window_app.h"
 #include "platform/core/application.h"
+#include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
 #include "platform/core/log.h"
 #include "platform/ui/ui_system.h"
 
@@ -25,9 +29,36 @@ ScenarioRunner::Hooks HeadlessHooks() {
 }
 
 int RunScenarioFile(Engine& engine, const AppOptions& options) {
-    ScenarioRunner runner(engine, HeadlessHooks());
+    ScenarioRunner::Hooks hooks = HeadlessHooks();
+    // With a display (and no --headless) scripts can take screenshots: the frames are drawn into
+    // a hidden window.
+    std::unique_ptr<Renderer> renderer;
+    if (!options.headless && DisplayAvailable()) {
+        RendererOptions ro;
+        ro.window.hidden = true;
+        renderer = Renderer::Create(ro);
+    }
+    if (renderer) {
+        RenderSystem* rs = RenderSystem::Ensure();
+        rs->Attach(renderer.get());
+        Renderer* r = renderer.get();
+        rs->SetOverlay([r](Frame& f) {
+            DrawUi(*r, f);
+            DrawAdOverlay(f);
+        });
+        engine.SetRendering(true);
+        Application::SetResolution(r->width(), r->height(), false);
+        hooks.screenshot = [r, rs](const std::string& file, std::string& error) {
+            rs->Present(false);
+            if (r->SaveScreenshot(file, 1)) return true;
+            error = "could not write the screenshot " + file;
+            return false;
+        };
+    }
+    ScenarioRunner runner(engine, hooks);
     ScenarioRunner::Result r = runner.RunFile(options.script);
     std::fprintf(stdout, "%s\n", r.Describe(options.script).c_str());
+    if (renderer) RenderSystem::Current()->Attach(nullptr);
     return r.ok ? 0 : 1;
 }
 
