@@ -80,7 +80,15 @@ namespace velmor {
 
 bool StartFirstScene(Engine& engine, const AppOptions& o) {
     std::string scene = o.scene;
-    if (scene.empty()) scene = o.menuSet == "a" ? "Splash" : "Demo";
+    if (scene.empty()) {
+        // Each menu set opens on its own start scene; until a set's scenes ship, the plain
+        // start scene stands in.
+        scene = o.menuSet == "a" ? "SplashA" : "SplashB";
+        if (!std::filesystem::exists(std::filesystem::path(ContentRoot(o)) / "scenes" / (scene + ".json"))) {
+            Log("Start: no scene " + scene + " for menu set " + o.menuSet + " yet; opening Demo");
+            scene = "Demo";
+        }
+    }
     if (!engine.LoadScene(scene)) {
         LogError("Cannot start: scene '" + scene + "' did not load");
         return false;
