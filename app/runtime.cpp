@@ -18,6 +18,7 @@
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
 #include "platform/nav/nav_types.h"
+#include "platform/nav/scene_nav_builder.h"
 #include "platform/path/path_types.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/settings_store.h"
@@ -71,6 +72,7 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     UiSystem::Ensure();
     engine.System<AudioSystem>();  // the null device until the window app opens a real one
     InstallContent(engine, ContentRoot(o));
+    InstallSceneNavMesh(engine);  // levels carry no baked mesh: it is built as they load
     return true;
 }
 
