@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/app_options.h"
+#include "app/autoplay.h"
 #include "app/headless.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
@@ -26,8 +27,17 @@ int main(int argc, char** argv) {
 
     if (!options.script.empty()) return RunScenarioFile(engine, options);
 
+    if (options.demo) {
+        // The headless demo: one autoplayed lap of map 0 against three opponents.
+        if (options.race.empty()) options.race = "0:1:3";
+        return RunAutoplayHeadless(engine, options);
+    }
+    const bool window = !options.headless && DisplayAvailable();
+    if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
+    if (options.autoplay) InstallAutoplayDriver(engine);
+
     if (!StartFirstScene(engine, options)) return 1;
-    if (!options.headless && !options.demo && DisplayAvailable()) {
+    if (window) {
         int rc = RunWindow(engine, options);
         if (rc != kNoWindow) return rc;
         platform::Log("Falling back to a headless run");

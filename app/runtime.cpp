@@ -1,9 +1,16 @@
 #include "app/runtime.h"
 
+#include "app/autoplay.h"
+
 #include <chrono>
 #include <filesystem>
 
+#include "ads/AdsTypes.h"
+#include "frontend/FrontendTypes.h"
+#include "opponents/OpponentTypes.h"
 #include "platform/ads/ad_network_system.h"
+#include "race/RaceTypes.h"
+#include "results/ResultsTypes.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
 #include "platform/content/content.h"
@@ -11,6 +18,7 @@
 #include "platform/physics/physics_types.h"
 #include "platform/render/render_types.h"
 #include "platform/vehicle/vehicle_types.h"
+#include "opponents/AICarController.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_types.h"
 #include "platform/core/application.h"
@@ -42,6 +50,13 @@ void RegisterAllTypes() {
     RegisterVehicleTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
+    VelmorGameSet::RegisterRaceTypes(reg);
+    VelmorGameSet::RegisterOpponentTypes(reg);
+    VelmorGameSet::RegisterResultsTypes(reg);
+    VelmorGameSet::RegisterFrontendTypes(reg);
+    VelmorPkg::RegisterAdsTypes(reg);
+    // The AI controllers' spawn events feed the vehicle package's list of AI cars.
+    VelmorGameSet::AICarController::ConnectVehiclePackage();
 }
 
 std::string ContentRoot(const AppOptions& o) { return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir; }
@@ -82,6 +97,16 @@ namespace velmor {
 
 bool StartFirstScene(Engine& engine, const AppOptions& o) {
     std::string scene = o.scene;
+    if (scene.empty() && !o.race.empty()) {
+        RaceChoice race;
+        std::string error;
+        if (!ParseRace(o.race, race, error)) {
+            LogError(error);
+            return false;
+        }
+        ApplyRaceChoice(race);
+        scene = EnvSceneForMap(race.map);
+    }
     if (scene.empty()) {
         // Each menu set opens on its own start scene; until a set's scenes ship, the plain
         // start scene stands in.

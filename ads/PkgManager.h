@@ -1,0 +1,30 @@
+// PkgManager: the advert manager every screen asks for adverts. Kept across scene loads, one per run.
+//
+// Built so far: creation (singleton kept across loads), taking the network adapter on the first
+// frame, and the interstitial request. Still to come with the adverts issue: rewarded videos and the
+// grant-reward event, the framed interstitial routine, the rate canvas's turn in the interstitial
+// cadence (it joins when the rate canvas exists) and the performance set-up operation.
+#pragma once
+
+#include "ads/AdNetworkManager.h"
+#include "platform/core/component.h"
+
+namespace VelmorPkg {
+
+class PkgManager : public platform::Behaviour {
+public:
+    static platform::Ref<PkgManager> Instance;
+
+    bool showLogs = true;
+    platform::Ref<AdNetworkManager> adNetworkManager;
+    int rateUsCounter = 0;
+    int adCounter = 0;
+
+    // Asks for an interstitial; every third request that gets this far shows a rewarded video.
+    void ShowIntrstitial();
+
+    void OnCreate() override;
+    void OnStart() override;
+};
+
+}  // namespace VelmorPkg

@@ -1,0 +1,154 @@
+#include "app/autoplay.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include "app/scenario_runner.h"
+#include "opponents/AICarController.h"
+#include "opponents/AIWaypointsContainer.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/store/settings_store.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "race/GameManager.h"
+#include "state/Helpers.h"
+#include "state/MyGlobalValues.h"
+#include "state/StoredKeys.h"
+
+namespace velmor {
+
+using namespace platform;
+using VelmorGameSet::MyGlobalValues;
+
+bool ParseRace(const std::string& spec, RaceChoice& out, std::string& error) {
+    int values[4] = {out.map, out.laps, out.opponents, out.mode};
+    std::stringstream ss(spec);
+    std::string part;
+    int i = 0;
+    while (std::getline(ss, part, ':')) {
+        if (i >= 4) return error = "--race takes at most MAP:LAPS:OPPONENTS:MODE", false;
+        int v = 0;
+        auto r = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || v < 0)
+            return error = "--race: '" + part + "' is not a whole number >= 0", false;
+        values[i++] = v;
+    }
+    if (i == 0) return error = "--race needs at least a map index", false;
+    if (values[1] < 1) return error = "--race: at least 1 lap", false;
+    if (values[2] > 7) return error = "--race: at most 7 opponents", false;
+    out = RaceChoice{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+std::string EnvSceneForMap(int map) {
+    if (map == 0) return "TraditionalEnv";
+    if (map == 1) return "SnowEnv";
+    return "DessertEnv";
+}
+
+void ApplyRaceChoice(const RaceChoice& r) {
+    MyGlobalValues::selectedMap = r.map;
+    MyGlobalValues::totalLaps = r.laps;
+    MyGlobalValues::totalAICars = r.opponents;
+    MyGlobalValues::selectedMode = r.mode;
+    MyGlobalValues::currentSceneName = EnvSceneForMap(r.map);
+}
+
+std::string RaceOutcome::Line() const {
+    std::ostringstream o;
+    o << "race map=" << race.map << " laps=" << race.laps << " opponents=" << race.opponents;
+    if (!finished) {
+        o << " result=unfinished frames=" << frames;
+        return o.str();
+    }
+    o << " position=" << position << " time=" << VelmorGameSet::ClockText(timeSeconds)
+      << (timeUp ? " timeup=yes" : "") << " coins=+" << coins << " diamonds=+" << diamonds;
+    return o.str();
+}
+
+namespace {
+
+// Puts the AI driving controller on the player's car once the race manager has placed it.
+class AutoplayDriver : public EngineSystem {
+public:
+    int order() const override { return 200; }
+    void OnAfterLateUpdate() override {
+        VelmorGameSet::GameManager* gm = VelmorGameSet::GameManager::Instance.get();
+        if (!gm) return;
+        Node* car = gm->GetPlayer();
+        if (!car || !car->activeInHierarchy()) return;
+        VehicleController* vc = car->GetComponent<VehicleController>();
+        if (!vc) return;
+        vc->fullThrottle = false;  // the driver works the pedals itself
+        auto* ai = car->GetComponent<VelmorGameSet::AICarController>();
+        if (ai) return;
+        auto* container = Engine::Get().FindComponent<VelmorGameSet::AIWaypointsContainer>();
+        if (!container) return;
+        ai = car->AddComponent<VelmorGameSet::AICarController>();
+        ai->carController = vc;
+        ai->waypointsContainer = container;
+        Log("Autoplay: driving '" + car->name() + "' along '" + container->node()->name() + "'");
+    }
+};
+
+}  // namespace
+
+void InstallAutoplayDriver(Engine& engine) { engine.System<AutoplayDriver>(); }
+
+std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>& races, int maxFrames) {
+    InstallAutoplayDriver(engine);
+    std::vector<RaceOutcome> outcomes;
+    SettingsStore& store = SettingsStore::Current();
+    for (const RaceChoice& race : races) {
+        RaceOutcome out;
+        out.race = race;
+        ApplyRaceChoice(race);
+        const int coins0 = store.GetInt(VelmorGameSet::Keys::TotalCoins);
+        const int diamonds0 = store.GetInt(VelmorGameSet::Keys::TotalDiamonds);
+        engine.LoadSceneAsync(EnvSceneForMap(race.map));
+        int inResults = 0;
+        for (out.frames = 0; out.frames < maxFrames && !Application::quitRequested(); ++out.frames) {
+            engine.Frame(ScenarioRunner::kFrame);
+            // The results screen pays on its first frames; read the store a little later.
+            if (engine.activeSceneName() == "Gameover" && ++inResults > 30) {
+                out.finished = true;
+                break;
+            }
+        }
+        out.position = MyGlobalValues::positionStatus;
+        out.timeUp = MyGlobalValues::isTimeup;
+        out.timeSeconds = MyGlobalValues::playerInfo.playerTime;
+        out.coins = store.GetInt(VelmorGameSet::Keys::TotalCoins) - coins0;
+        out.diamonds = store.GetInt(VelmorGameSet::Keys::TotalDiamonds) - diamonds0;
+        std::printf("%s\n", out.Line().c_str());
+        std::fflush(stdout);
+        outcomes.push_back(out);
+        if (Application::quitRequested()) break;
+    }
+    return outcomes;
+}
+
+int RunAutoplayHeadless(Engine& engine, const AppOptions& o) {
+    std::vector<RaceChoice> races;
+    if (!o.race.empty()) {
+        RaceChoice r;
+        std::string error;
+        if (!ParseRace(o.race, r, error)) {
+            LogError(error);
+            return 2;
+        }
+        races.push_back(r);
+    } else {
+        for (int map = 0; map < 3; ++map) races.push_back(RaceChoice{map, 1, 5, 0});
+    }
+    // A lap takes a few minutes of game time at most; ten per lap is a generous bound.
+    const int frames = o.frames > 0 ? o.frames : 60 * 60 * 10;
+    int failed = 0;
+    for (auto& r : PlayRaces(engine, races, frames * 1)) failed += r.finished ? 0 : 1;
+    engine.NotifyQuit();
+    if (Application::quitRequested() && Application::exitCode() != 0) return Application::exitCode();
+    return failed ? 1 : 0;
+}
+
+}  // namespace velmor

@@ -1,0 +1,56 @@
+// Autoplay: the AI driving controller takes the wheel of the player's car and whole races play
+// by themselves, in the window or headless. Headless, each race prints one line: map, laps,
+// opponents, finishing position, finish time, and the coins and diamonds it paid.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "platform/core/engine.h"
+
+namespace velmor {
+
+struct RaceChoice {
+    int map = 0;
+    int laps = 1;
+    int opponents = 5;
+    int mode = 0;
+};
+
+// "MAP[:LAPS[:OPPONENTS[:MODE]]]"; false with a message for anything else.
+bool ParseRace(const std::string& spec, RaceChoice& out, std::string& error);
+
+// The environment scene of a map: 0 "TraditionalEnv", 1 "SnowEnv", any other "DessertEnv".
+std::string EnvSceneForMap(int map);
+
+// Writes the choice into the global values as the map screen does.
+void ApplyRaceChoice(const RaceChoice& race);
+
+// What one autoplayed race came to.
+struct RaceOutcome {
+    RaceChoice race;
+    bool finished = false;   // reached the results screen
+    bool timeUp = false;
+    int position = 0;
+    int timeSeconds = 0;
+    int coins = 0;           // paid by this race
+    int diamonds = 0;
+    int frames = 0;
+    std::string Line() const;
+};
+
+// Hands the player's car to the AI driving controller whenever a race is running. Installed by
+// --autoplay in the window and headless.
+void InstallAutoplayDriver(platform::Engine& engine);
+
+// Plays these races one after another headless in fixed frames; each gives up after
+// `maxFramesPerRace`. Prints a line per race.
+std::vector<RaceOutcome> PlayRaces(platform::Engine& engine, const std::vector<RaceChoice>& races,
+                                   int maxFramesPerRace);
+
+// The headless --autoplay run: the race of --race, or one lap on each map. 0 when every race
+// reached the results screen.
+int RunAutoplayHeadless(platform::Engine& engine, const AppOptions& options);
+
+}  // namespace velmor

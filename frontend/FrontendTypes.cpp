@@ -1,0 +1,57 @@
+#include "frontend/FrontendTypes.h"
+
+#include "frontend/Loading.h"
+#include "frontend/MyHeaderManager.h"
+#include "frontend/MyLoading.h"
+#include "frontend/MySettingsManager.h"
+#include "platform/core/registry.h"
+
+namespace VelmorGameSet {
+
+void RegisterFrontendTypes(platform::Registry& reg) {
+    reg.Type<MyHeaderManager>("VelmorGameSet.MyHeaderManager")
+        .Field("nameText", &MyHeaderManager::nameText)
+        .Field("totalCoinsText", &MyHeaderManager::totalCoinsText)
+        .Field("totalDiamondsText", &MyHeaderManager::totalDiamondsText)
+        .Op("PutData", &MyHeaderManager::PutData)
+        .Op("HandleHeaderCanvas", &MyHeaderManager::HandleHeaderCanvas);
+
+    reg.Type<MyLoading>("VelmorGameSet.MyLoading")
+        .Field("loadingBar", &MyLoading::loadingBar)
+        .Field("loadingPerctText", &MyLoading::loadingPerctText)
+        .Op("ShowLoading", &MyLoading::ShowLoading)
+        .Op("HideCanvas", &MyLoading::HideCanvas);
+
+    reg.Type<Loading>("VelmorGameSet.Loading")
+        .Field("loadingPanel", &Loading::loadingPanel)
+        .Op("SwitchScene", &Loading::SwitchScene);
+
+    reg.Type<MySettingsManager>("VelmorGameSet.MySettingsManager")
+        .Field("titleText", &MySettingsManager::titleText)
+        .Field("sound", &MySettingsManager::sound)
+        .Field("music", &MySettingsManager::music)
+        .Field("graphicsSettingsText", &MySettingsManager::graphicsSettingsText)
+        .Field("leftGraphicsBtn", &MySettingsManager::leftGraphicsBtn)
+        .Field("rightGraphicsBtn", &MySettingsManager::rightGraphicsBtn)
+        .Field("graphicsStr", &MySettingsManager::graphicsStr)
+        .Field("graphicsId", &MySettingsManager::graphicsId)
+        .Field("ctrlsSettingsText", &MySettingsManager::ctrlsSettingsText)
+        .Field("leftCtrlsBtn", &MySettingsManager::leftCtrlsBtn)
+        .Field("rightCtrlsBtn", &MySettingsManager::rightCtrlsBtn)
+        .Field("ctrlsStr", &MySettingsManager::ctrlsStr)
+        .Field("ctrlsId", &MySettingsManager::ctrlsId)
+        .Field("camsSettingsText", &MySettingsManager::camsSettingsText)
+        .Field("leftCamsBtn", &MySettingsManager::leftCamsBtn)
+        .Field("rightCamsBtn", &MySettingsManager::rightCamsBtn)
+        .Field("camsStr", &MySettingsManager::camsStr)
+        .Field("camsId", &MySettingsManager::camsId)
+        .Field("doneBtnObj", &MySettingsManager::doneBtnObj)
+        .Field("pauseBtnsObj", &MySettingsManager::pauseBtnsObj)
+        .Op("HandleSettingsCanvas", &MySettingsManager::HandleSettingsCanvas)
+        .Op("PutData", &MySettingsManager::PutData)
+        .Op("GraphicsVisualSettings", &MySettingsManager::GraphicsVisualSettings)
+        .Op("CtrlsVisualSettings", &MySettingsManager::CtrlsVisualSettings)
+        .Op("CamsVisualSettings", &MySettingsManager::CamsVisualSettings);
+}
+
+}  // namespace VelmorGameSet

@@ -1,0 +1,67 @@
+// MySettingsManager: the settings overlay of the newer menus, kept for the whole run. In the
+// menus it is the settings screen; in the race the same overlay is the pause screen and silences
+// the game while it is open.
+//
+// Built so far: creation (singleton kept across loads), opening and closing the overlay
+// (HandleSettingsCanvas, the race's pause button) and its redraw from the saved settings
+// (PutData and the three chooser redraws). Still to come with the settings issue: the sound and
+// music switches, stepping the choosers, the title setter and the resume, restart and home buttons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/node.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_text.h"
+
+namespace VelmorGameSet {
+
+class MySettingsManager : public platform::Behaviour {
+public:
+    static platform::Ref<MySettingsManager> Instance;
+
+    platform::Ref<platform::UiText> titleText;
+    platform::Ref<platform::Node> sound;  // child index = "SoundStatus"
+    platform::Ref<platform::Node> music;  // child index = "MusicStatus"
+    platform::Ref<platform::UiText> graphicsSettingsText;
+    platform::Ref<platform::Button> leftGraphicsBtn;
+    platform::Ref<platform::Button> rightGraphicsBtn;
+    std::vector<std::string> graphicsStr;  // in quality-level order
+    int graphicsId = 0;
+    platform::Ref<platform::UiText> ctrlsSettingsText;
+    platform::Ref<platform::Button> leftCtrlsBtn;
+    platform::Ref<platform::Button> rightCtrlsBtn;
+    std::vector<std::string> ctrlsStr;  // index 1 is tilt
+    int ctrlsId = 0;
+    platform::Ref<platform::UiText> camsSettingsText;
+    platform::Ref<platform::Button> leftCamsBtn;
+    platform::Ref<platform::Button> rightCamsBtn;
+    std::vector<std::string> camsStr;
+    int camsId = 0;
+    platform::Ref<platform::Node> doneBtnObj;    // shown in the menus
+    platform::Ref<platform::Node> pauseBtnsObj;  // resume, restart and home, shown in the race
+
+    // Opens (true) or closes the overlay, as the settings screen in the menus or the pause
+    // screen in the race. Opening leaves the time scale alone; closing sets it to 1.
+    void HandleSettingsCanvas(bool status);
+    // Redraws the overlay from the saved settings, writing the first-run values when missing.
+    void PutData();
+    void GraphicsVisualSettings();
+    // Also applies the stored control scheme: tilt for option 1, touch buttons otherwise.
+    void CtrlsVisualSettings();
+    void CamsVisualSettings();
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnStart() override;
+
+private:
+    platform::Canvas* TakeCanvas();
+
+    platform::Ref<platform::Canvas> _canvas;
+};
+
+}  // namespace VelmorGameSet

@@ -1,0 +1,1 @@
+#include "opponents/AIBrakeZone.h"

@@ -1,0 +1,62 @@
+// MyAI: a computer opponent that rides a waypoint path. From the race start it paces itself on the
+// player car's speed (plus the level's offset), answers the player's nitro with a burst of its own,
+// drops back when the player rams it, and records its finish while the race is still on.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/node.h"
+#include "platform/core/routine.h"
+#include "race/GameplayLevel.h"
+#include "state/player_info.h"
+
+namespace platform {
+class Collider;
+class PathFollower;
+class RigidBody;
+}  // namespace platform
+
+namespace VelmorGameSet {
+
+class MyAI : public platform::Behaviour {
+public:
+    using PlayerInfo = AICarInfo;
+
+    static constexpr float kMinPace = 30.0f;  // m/s: opponents never pace slower than this
+
+    PlayerInfo playerInfo;
+    platform::Ref<platform::Node> raycastOrigin;        // origin and direction of the look-ahead ray
+    std::vector<platform::Ref<platform::Node>> wheels;  // wheel models this racer spins itself
+    platform::Ref<platform::Node> nosEffect;            // shown while this car's nitro is on
+    bool _isRaceStart = false;
+    float _nosFactor = 0.0f;
+    platform::Ref<GameplayLevel> gameplayActiveLvl;
+    bool _collideWithFinishLineOnce = false;
+
+    // The player rammed this car: it doubles its speed, stops for a second of real time and
+    // resumes three waypoints back.
+    void HandleCollision();
+    // Race-started handler.
+    void IsRaceStart();
+    // Player-nitro handler: after a random delay this car fires a nitro burst of its own.
+    void IsNOS();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnStart() override;
+    void OnLateUpdate() override;
+    void OnTriggerEnter(platform::Collider& other) override;
+
+private:
+    platform::Routine NosRoutine(int nosDelay, int nosResetDelay);
+    platform::Routine HitRoutine();
+    void LookAhead(float speed);
+
+    platform::Ref<platform::PathFollower> pathFollower_;
+    platform::Ref<platform::RigidBody> playerBody_;
+    platform::Ref<platform::RigidBody> body_;
+    bool warnedNoPlayer_ = false;
+};
+
+}  // namespace VelmorGameSet

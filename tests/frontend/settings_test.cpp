@@ -1,0 +1,251 @@
+// The settings overlay as far as the race uses it: opening and closing it as the settings screen
+// or the pause screen, and its redraw from the saved settings.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frontend/MySettingsManager.h"
+#include "frontend_fixture.h"
+#include "platform/audio/audio_listener.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_text.h"
+#include "state/StoredKeys.h"
+
+namespace frontendtest {
+namespace {
+
+struct Chooser {
+    UiText* label = nullptr;
+    Button* left = nullptr;
+    Button* right = nullptr;
+};
+
+struct SettingsOverlay {
+    Node* root = nullptr;
+    Canvas* canvas = nullptr;
+    MySettingsManager* manager = nullptr;
+    UiText* title = nullptr;
+    Node* sound = nullptr;
+    Node* music = nullptr;
+    Chooser graphics, ctrls, cams;
+    Node* done = nullptr;
+    Node* pauseBtns = nullptr;
+};
+
+Node* Pictures(Node* parent, const std::string& name, int count) {
+    Node* n = parent->CreateChild(name);
+    for (int i = 0; i < count; ++i) n->CreateChild(name + std::to_string(i))->SetActive(false);
+    return n;
+}
+
+Chooser MakeChooser(Node* parent, const std::string& name) {
+    Node* n = parent->CreateChild(name);
+    Chooser c;
+    c.label = n->CreateChild("Label")->AddComponent<UiText>();
+    c.label->text = "-";
+    c.left = n->CreateChild("Left")->AddComponent<Button>();
+    c.right = n->CreateChild("Right")->AddComponent<Button>();
+    return c;
+}
+
+SettingsOverlay AddSettings(std::vector<std::unique_ptr<Node>>& roots) {
+    SettingsOverlay o;
+    roots.push_back(Node::Create("SettingsCanvas"));
+    o.root = roots.back().get();
+    o.canvas = o.root->AddComponent<Canvas>();
+    o.canvas->SetEnabled(false);
+    MySettingsManager* m = o.manager = o.root->AddComponent<MySettingsManager>();
+    o.title = o.root->CreateChild("Title")->AddComponent<UiText>();
+    o.sound = Pictures(o.root, "Sound", 2);
+    o.music = Pictures(o.root, "Music", 3);
+    o.graphics = MakeChooser(o.root, "Graphics");
+    o.ctrls = MakeChooser(o.root, "Ctrls");
+    o.cams = MakeChooser(o.root, "Cams");
+    o.done = o.root->CreateChild("Done");
+    o.pauseBtns = o.root->CreateChild("PauseBtns");
+    m->titleText = o.title;
+    m->sound = o.sound;
+    m->music = o.music;
+    m->graphicsSettingsText = o.graphics.label;
+    m->leftGraphicsBtn = o.graphics.left;
+    m->rightGraphicsBtn = o.graphics.right;
+    m->graphicsStr = {"Low", "Medium", "High"};
+    m->ctrlsSettingsText = o.ctrls.label;
+    m->leftCtrlsBtn = o.ctrls.left;
+    m->rightCtrlsBtn = o.ctrls.right;
+    m->ctrlsStr = {"Buttons", "Tilt", "Wheel"};
+    m->camsSettingsText = o.cams.label;
+    m->leftCamsBtn = o.cams.left;
+    m->rightCamsBtn = o.cams.right;
+    m->camsStr = {"Near", "Far"};
+    m->doneBtnObj = o.done;
+    m->pauseBtnsObj = o.pauseBtns;
+    return o;
+}
+
+class SettingsTest : public FrontendTest {
+protected:
+    SettingsOverlay overlay;
+    int copies = 0;
+
+    void SetUp() override {
+        FrontendTest::SetUp();
+        recipes["Menu"] = [this](std::vector<std::unique_ptr<Node>>& roots) {
+            roots.push_back(Node::Create("MenuRoot"));
+            overlay = AddSettings(roots);
+        };
+        // A later scene that carries its own copy of the overlay.
+        recipes["VehicleSelection"] = [this](std::vector<std::unique_ptr<Node>>& roots) {
+            roots.push_back(Node::Create("VehicleSelectionRoot"));
+            AddSettings(roots);
+            ++copies;
+        };
+        Plain("Racing");
+    }
+    void OpenMenu() {
+        ASSERT_TRUE(engine->LoadScene("Menu"));
+        Frames(1);
+    }
+    bool Shown(Node* pictures, int i) const { return pictures->GetChild(i)->activeSelf(); }
+};
+
+TEST_F(SettingsTest, FreshInstallOpensAsTheSettingsScreen) {
+    OpenMenu();
+    // Created and enabled: the first-run values are written at once.
+    auto& store = SettingsStore::Current();
+    for (const char* key : {Keys::SoundStatus, Keys::MusicStatus, Keys::CtrlsStatus, Keys::CamsStatus}) {
+        EXPECT_TRUE(store.HasKey(key)) << key;
+        EXPECT_EQ(store.GetInt(key), 0) << key;
+    }
+    EXPECT_EQ(store.GetInt(Keys::GraphicsStatus), 1);
+
+    engine->SetTimeScale(0.25f);
+    MySettingsManager::Instance->HandleSettingsCanvas(true);
+    EXPECT_TRUE(overlay.canvas->enabled());
+    EXPECT_EQ(overlay.title->text, "SETTINGS");
+    EXPECT_TRUE(overlay.done->activeSelf());
+    EXPECT_FALSE(overlay.pauseBtns->activeSelf());
+    EXPECT_TRUE(Shown(overlay.sound, 0));
+    EXPECT_FALSE(Shown(overlay.sound, 1));
+    EXPECT_TRUE(Shown(overlay.music, 0));
+    EXPECT_EQ(overlay.graphics.label->text, "Medium");
+    EXPECT_EQ(overlay.ctrls.label->text, "Buttons");
+    EXPECT_EQ(overlay.cams.label->text, "Near");
+    EXPECT_EQ(VehicleController::controlScheme(), ControlScheme::TouchScreen);
+    EXPECT_FLOAT_EQ(engine->timeScale(), 0.25f);     // opening leaves time alone
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);  // the menus are not silenced
+
+    MySettingsManager::Instance->HandleSettingsCanvas(false);
+    EXPECT_FALSE(overlay.canvas->enabled());
+    EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
+}
+
+TEST_F(SettingsTest, InTheRaceItIsThePauseScreenAndSilencesTheGame) {
+    OpenMenu();
+    ASSERT_TRUE(engine->LoadScene("Racing"));
+    MyGlobalValues::isGameplayScene = true;
+    Frames(1);
+    engine->SetTimeScale(0.0f);  // the pause button stops time before it opens the panel
+
+    ASSERT_TRUE(MySettingsManager::Instance);
+    MySettingsManager::Instance->HandleSettingsCanvas(true);
+    EXPECT_TRUE(overlay.canvas->enabled());
+    EXPECT_EQ(overlay.title->text, "PAUSE");
+    EXPECT_FALSE(overlay.done->activeSelf());
+    EXPECT_TRUE(overlay.pauseBtns->activeSelf());
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+    EXPECT_FLOAT_EQ(engine->timeScale(), 0.0f);
+
+    MySettingsManager::Instance->HandleSettingsCanvas(false);
+    EXPECT_FALSE(overlay.canvas->enabled());
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+    EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
+}
+
+struct StoredCase {
+    const char* name;
+    int sound, music, graphics, ctrls, cams;
+    const char* graphicsLabel;
+    bool graphicsLeft, graphicsRight;
+    const char* ctrlsLabel;
+    ControlScheme scheme;
+    bool camsLeft, camsRight;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsStored : public SettingsTest, public ::testing::WithParamInterface<StoredCase> {};
+
+// The overlay draws whatever is saved: switch pictures, chooser labels, arrows that stop at the
+// ends, and the control scheme the saved option stands for.
+TEST_P(SettingsStored, RedrawsFromTheSavedSettings) {
+    const StoredCase& c = GetParam();
+    auto& store = SettingsStore::Current();
+    store.SetInt(Keys::SoundStatus, c.sound);
+    store.SetInt(Keys::MusicStatus, c.music);
+    store.SetInt(Keys::GraphicsStatus, c.graphics);
+    store.SetInt(Keys::CtrlsStatus, c.ctrls);
+    store.SetInt(Keys::CamsStatus, c.cams);
+    OpenMenu();
+    MySettingsManager::Instance->HandleSettingsCanvas(true);
+
+    EXPECT_TRUE(Shown(overlay.sound, c.sound));
+    EXPECT_TRUE(Shown(overlay.music, c.music));
+    EXPECT_FALSE(Shown(overlay.music, c.music == 0 ? 1 : 0));  // the others are left as they were
+    EXPECT_EQ(overlay.graphics.label->text, c.graphicsLabel);
+    EXPECT_EQ(overlay.graphics.left->interactable, c.graphicsLeft);
+    EXPECT_EQ(overlay.graphics.right->interactable, c.graphicsRight);
+    EXPECT_EQ(overlay.ctrls.label->text, c.ctrlsLabel);
+    EXPECT_EQ(VehicleController::controlScheme(), c.scheme);
+    EXPECT_EQ(overlay.cams.left->interactable, c.camsLeft);
+    EXPECT_EQ(overlay.cams.right->interactable, c.camsRight);
+    EXPECT_EQ(MySettingsManager::Instance->graphicsId, c.graphics);
+    EXPECT_EQ(MySettingsManager::Instance->ctrlsId, c.ctrls);
+    EXPECT_EQ(MySettingsManager::Instance->camsId, c.cams);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStored,
+                         ::testing::Values(StoredCase{"FirstOptions", 0, 0, 0, 0, 0, "Low", false, true,
+                                                      "Buttons", ControlScheme::TouchScreen, false, true},
+                                           StoredCase{"TiltAndLastGraphics", 1, 2, 2, 1, 1, "High", true,
+                                                      false, "Tilt", ControlScheme::Gyro, true, false},
+                                           StoredCase{"ThirdControlIsButtons", 1, 1, 1, 2, 0, "Medium", true,
+                                                      true, "Wheel", ControlScheme::TouchScreen, false,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, SavedValuesWithoutAPictureOrNameAreLoggedAndSkipped) {
+    auto& store = SettingsStore::Current();
+    store.SetInt(Keys::SoundStatus, 5);
+    store.SetInt(Keys::GraphicsStatus, 7);
+    LogCapture log;
+    OpenMenu();
+    MySettingsManager::Instance->HandleSettingsCanvas(true);
+    EXPECT_TRUE(overlay.canvas->enabled());
+    EXPECT_FALSE(Shown(overlay.sound, 0));
+    EXPECT_FALSE(Shown(overlay.sound, 1));
+    EXPECT_EQ(overlay.graphics.label->text, "-");
+    EXPECT_TRUE(overlay.graphics.left->interactable);
+    EXPECT_FALSE(overlay.graphics.right->interactable);
+    EXPECT_TRUE(log.Contains("no picture 5 under the sound switch"));
+    EXPECT_TRUE(log.Contains("saved graphics option 7"));
+    EXPECT_EQ(overlay.ctrls.label->text, "Buttons");  // the rest still draws
+}
+
+TEST_F(SettingsTest, OneOverlayLivesForTheRun) {
+    OpenMenu();
+    MySettingsManager* live = MySettingsManager::Instance.get();
+    ASSERT_TRUE(engine->LoadScene("VehicleSelection"));
+    Frames(1);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(MySettingsManager::Instance.get(), live);
+    EXPECT_EQ(engine->FindComponents<MySettingsManager>().size(), 1u);
+    MySettingsManager::Instance->HandleSettingsCanvas(true);
+    EXPECT_TRUE(overlay.canvas->enabled());
+}
+
+}  // namespace
+}  // namespace frontendtest

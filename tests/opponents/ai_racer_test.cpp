@@ -1,0 +1,256 @@
+// The AI racer in a race scene: pace from the player's speed, nitro answer, look-ahead, upright,
+// the hit sequence, and the finish record.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "opponents/AICarController.h"
+#include "opponents/MyAI.h"
+#include "opponents/MyTimer.h"
+#include "opponents/OpponentTypes.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/registry.h"
+#include "platform/path/follower_path.h"
+#include "platform/path/path_follower.h"
+#include "platform/physics/box_collider.h"
+#include "race/MyPlayer.h"
+#include "race/race_fixture.h"
+
+using namespace platform;
+using namespace VelmorGameSet;
+
+namespace {
+
+struct Racer : racetest::RaceTest {
+    FollowerPath* path = nullptr;
+    Node* finishLine = nullptr;
+    RigidBody* player = nullptr;
+
+    void SetUp() override {
+        RaceTest::SetUp();
+        options.controllers = false;  // the player's car is a plain body the test moves
+        options.edit = [](racetest::RaceParts& p) {
+            GameplayLevel* lvl = p.levelCfg[0];
+            lvl->aiSpeedOffset = 2.5f;
+            lvl->nosOffset = 10.0f;
+            lvl->minNosDelay = lvl->maxNosDelay = 1;
+            lvl->minNosResetDelay = lvl->maxNosResetDelay = 2;
+        };
+        LoadRace();
+        Node* track = engine->CreateNode("Track");
+        for (int i = 0; i < 8; ++i)
+            track->CreateChild("wp" + std::to_string(i))->SetPosition(Vec3(0, 0, 50.0f * i));
+        path = track->AddComponent<FollowerPath>();
+        path->closed = false;
+        finishLine = engine->CreateNode("Finish");
+        finishLine->SetTag("FinishLine");
+        finishLine->SetPosition(Vec3(500, 1, 0));
+        finishLine->AddComponent<BoxCollider>(Vec3(10, 4, 2))->isTrigger = true;
+        player = parts.bodies[0];
+        player->constraints = kFreezeNone;
+        player->useGravity = false;
+    }
+
+    // An opponent: root tagged "AI" with a kinematic body, its collider on a child, a path
+    // follower, a nitro effect, two wheels and a ray origin at its nose.
+    MyAI* Opponent(const std::string& name, Vec3 at, bool follow = false, bool kinematic = true) {
+        auto n = Node::Create(name);
+        n->SetTag("AI");
+        n->SetPosition(at);
+        auto* body = n->AddComponent<RigidBody>();
+        body->isKinematic = kinematic;
+        body->useGravity = false;
+        n->CreateChild("Body")->AddComponent<BoxCollider>(Vec3(2, 1.2f, 4))->center = Vec3(0, 0.6f, 0);
+        auto* f = n->AddComponent<PathFollower>();
+        f->path = path;
+        f->playOnStart = follow;
+        f->speed = 7.0f;  // what the content gives it before the start
+        auto* audio = n->AddComponent<AudioSource>();
+        audio->SetEnabled(false);
+        Node* nos = n->CreateChild("Nos");
+        nos->SetActive(false);
+        auto* ai = n->AddComponent<MyAI>();
+        ai->nosEffect = nos;
+        for (int w = 0; w < 2; ++w) ai->wheels.push_back(n->CreateChild("Wheel" + std::to_string(w)));
+        Node* eye = n->CreateChild("RayOrigin");
+        eye->SetLocalPosition(Vec3(0, 0.6f, 2.5f));
+        ai->raycastOrigin = eye;
+        ai->playerInfo = {name + " driver", name + " car", 0};
+        engine->activeScene()->AddRoot(std::move(n));
+        return ai;
+    }
+    static PathFollower* Follower(MyAI* ai) { return ai->node()->GetComponent<PathFollower>(); }
+    void Start() {
+        GameManager::isRaceStart.Raise();
+        Frames(1);
+    }
+};
+
+TEST_F(Racer, WaitsForTheStartThenPacesOnThePlayersSpeed) {
+    MyAI* ai = Opponent("A", Vec3(30, 0, 0));
+    Frames(2);
+    EXPECT_FLOAT_EQ(Follower(ai)->speed, 7.0f);  // the content's speed until the start
+    EXPECT_FALSE(ai->node()->GetComponent<AudioSource>()->enabled());
+    Start();
+    EXPECT_TRUE(ai->_isRaceStart);
+    EXPECT_TRUE(ai->node()->GetComponent<AudioSource>()->enabled());
+    EXPECT_FLOAT_EQ(Follower(ai)->speed, 30.0f + 2.5f);  // player still: the floor plus the offset
+
+    player->SetVelocity(Vec3(0, 0, 40));
+    Frames(2);
+    EXPECT_NEAR(Follower(ai)->speed, 40.0f + 2.5f, 1e-3f);
+}
+
+TEST_F(Racer, PlayerNitroHalvesThePaceAndTheAnswerAddsItsOwnBurst) {
+    MyAI* ai = Opponent("A", Vec3(30, 0, 0));
+    Start();
+    player->SetVelocity(Vec3(0, 0, 50));
+    MyGlobalValues::isNos = true;
+    Frames(2);
+    EXPECT_NEAR(Follower(ai)->speed, 30.0f + 2.5f, 1e-3f);  // max(25, 30) + offset
+
+    MyPlayer::isNOS.Raise();  // the player fires nitro
+    RunFor(0.9);
+    EXPECT_FALSE(ai->nosEffect->activeSelf());
+    RunFor(0.2);  // 1 s of game time: the answer
+    EXPECT_TRUE(ai->nosEffect->activeSelf());
+    EXPECT_FLOAT_EQ(ai->_nosFactor, 15.0f);
+    EXPECT_NEAR(Follower(ai)->speed, 50.0f + 15.0f + 2.5f, 1e-3f);
+    RunFor(2.0);
+    EXPECT_FALSE(ai->nosEffect->activeSelf());
+    EXPECT_NEAR(Follower(ai)->speed, 30.0f + 2.5f, 1e-3f);
+}
+
+TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
+    MyAI* ai = Opponent("A", Vec3(30, 0, 0));
+    Start();
+    ai->node()->SetEulerAngles(Vec3(5, 40, 20));
+    Frames(1);
+    const Vec3 e = ai->node()->eulerAngles();
+    EXPECT_NEAR(e.x, 5.0f, 1e-3f);
+    EXPECT_NEAR(e.y, 40.0f, 1e-3f);
+    EXPECT_NEAR(math::WrapAngle180(e.z), 0.0f, 1e-3f);
+    // Each frame each wheel turns by -2 x pace degrees about its own x axis.
+    const Quat expected = math::AngleAxis(-2.0f * 30.0f * 2.0f, math::kRight);  // two paced frames
+    for (auto& w : ai->wheels) EXPECT_LT(math::AngleBetween(w->localRotation(), expected), 0.01f);
+}
+
+TEST_F(Racer, TheCarAheadOnTheRayTakesThisCarsSpeed) {
+    MyAI* ahead = Opponent("Ahead", Vec3(30, 0, 20));
+    MyAI* behind = Opponent("Behind", Vec3(30, 0, 0));  // created later: its frame work runs later
+    ahead->nosEffect->SetActive(true);
+    ahead->_nosFactor = 20.0f;  // on its own: 0 + 20 + offset
+    MyAI* aside = Opponent("Aside", Vec3(60, 0, 0));
+    aside->nosEffect->SetActive(true);
+    aside->_nosFactor = 20.0f;
+    Start();
+    Frames(1);
+    EXPECT_NEAR(Follower(behind)->speed, 32.5f, 1e-3f);
+    EXPECT_NEAR(Follower(ahead)->speed, 32.5f, 1e-3f);  // set by the car behind
+    EXPECT_NEAR(Follower(aside)->speed, 22.5f, 1e-3f);  // nobody behind it
+}
+
+TEST_F(Racer, RammedItStopsForASecondOfRealTimeAndRestartsThreeWaypointsBack) {
+    struct Case {
+        int lastReached, restartAt;
+    };
+    for (Case c : {Case{2, 0}, Case{5, 2}}) {
+        MyAI* ai = Opponent("A" + std::to_string(c.lastReached), Vec3(30, 0, 0), /*follow=*/true);
+        Frames(1);
+        PathFollower* f = Follower(ai);
+        f->JumpToWaypoint(c.lastReached);
+        ASSERT_EQ(f->lastWaypoint(), c.lastReached);
+        engine->SetTimeScale(0.25f);  // the stop counts real time
+        ai->HandleCollision();
+        EXPECT_TRUE(f->isPaused());
+        RunFor(0.9);
+        EXPECT_TRUE(f->isPaused());
+        EXPECT_EQ(f->lastWaypoint(), c.lastReached);
+        RunFor(0.2);
+        EXPECT_FALSE(f->isPaused());
+        EXPECT_TRUE(f->isMoving());
+        EXPECT_EQ(f->lastWaypoint(), c.restartAt) << "rammed at " << c.lastReached;
+        engine->SetTimeScale(1);
+        Engine::Destroy(ai->node());
+    }
+}
+
+TEST_F(Racer, RammedItsBodySpeedDoubles) {
+    MyAI* ai = Opponent("A", Vec3(30, 0, 0), /*follow=*/false, /*kinematic=*/false);
+    RigidBody* body = ai->node()->GetComponent<RigidBody>();
+    Frames(2);
+    body->SetVelocity(Vec3(1, 0, 2));
+    ai->HandleCollision();
+    EXPECT_LT(glm::length(body->velocity() - Vec3(2, 0, 4)), 1e-4f);
+}
+
+TEST_F(Racer, FinishersAreCountedOnceInOrderAndNotAfterTheRaceIsOver) {
+    Node* watch = engine->CreateNode("Stopwatch");
+    MyTimer* timer = watch->AddComponent<MyTimer>();
+    std::vector<MyAI*> field;
+    for (int i = 0; i < 4; ++i)
+        field.push_back(Opponent("Car" + std::to_string(i), Vec3(-50.0f * (i + 1), 0, 0)));
+    Frames(2);
+    auto cross = [&](MyAI* ai, int clock) {
+        timer->levelTime = clock;
+        ai->node()->SetPosition(finishLine->position());
+        Frames(3);
+        ai->node()->SetPosition(Vec3(500, 0, 40));
+        Frames(3);
+    };
+    cross(field[0], 61);
+    cross(field[1], 62);
+    cross(field[0], 70);  // the same car again
+    cross(field[2], 63);
+    EXPECT_EQ(MyGlobalValues::positionStatus, 3);
+
+    // The player finishes fourth and the race is over; later finishers are not recorded.
+    ++MyGlobalValues::positionStatus;
+    MyGlobalValues::isRaceFinish = true;
+    cross(field[3], 64);
+    EXPECT_EQ(MyGlobalValues::positionStatus, 4);
+    ASSERT_EQ(MyGlobalValues::aiPlayerInfo.size(), 3u);
+    const int times[] = {61, 62, 63};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(MyGlobalValues::aiPlayerInfo[i].playerName, "Car" + std::to_string(i) + " driver");
+        EXPECT_EQ(MyGlobalValues::aiPlayerInfo[i].playerCarName, "Car" + std::to_string(i) + " car");
+        EXPECT_EQ(MyGlobalValues::aiPlayerInfo[i].playerTime, times[i]);
+    }
+    EXPECT_FALSE(field[3]->_collideWithFinishLineOnce);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpponentTypes, RegisteredUnderTheirContentNamesWithTheFinishRecordParts) {
+    Registry reg;
+    RegisterOpponentTypes(reg);
+    AICarController::DisconnectVehiclePackage();  // registering connects it; nothing to hear here
+    for (const char* name :
+         {"VelmorGameSet.AICarController", "VelmorGameSet.AIBrakeZone", "VelmorGameSet.AIWaypointsContainer",
+          "VelmorGameSet.MyAI", "VelmorGameSet.AICarsManager", "VelmorGameSet.MapManager",
+          "VelmorGameSet.MyTimer"})
+        EXPECT_NE(reg.Find(name), nullptr) << name;
+
+    const TypeInfo* ai = reg.Find("VelmorGameSet.MyAI");
+    ASSERT_NE(ai, nullptr);
+    MyAI car;
+    ai->FindField("playerInfo.playerName")->set(&car, FieldValue(std::string("Rex")));
+    ai->FindField("playerInfo.playerCarName")->set(&car, FieldValue(std::string("Hauler")));
+    ai->FindField("playerInfo.playerTime")->set(&car, FieldValue(int64_t{42}));
+    EXPECT_EQ(car.playerInfo.playerName, "Rex");
+    EXPECT_EQ(car.playerInfo.playerCarName, "Hauler");
+    EXPECT_EQ(car.playerInfo.playerTime, 42);
+    EXPECT_EQ(ai->FindField("playerInfo.playerName")->get(&car).AsString(), "Rex");
+    EXPECT_NE(ai->FindOperation("HandleCollision"), nullptr);
+
+    const TypeInfo* controller = reg.Find("VelmorGameSet.AICarController");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->FindField("_AIType")->kind, FieldKind::Int);
+    EXPECT_EQ(controller->FindField("waypointsContainer")->kind, FieldKind::ComponentRef);
+    EXPECT_NE(reg.Find("VelmorGameSet.AICarsManager")->FindOperation("MuteVechicleAudio"), nullptr);
+    EXPECT_NE(reg.Find("VelmorGameSet.MapManager")->FindOperation("ShowAICarsMapIcon"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Respawn: back on the last respawn point passed, the check two seconds after a hit, the computer
+// car told it was hit, and the hint pulse on the respawn button.
+#include "opponents/MyAI.h"
+#include "platform/tween/tween.h"
+#include "player_fixture.h"
+
+namespace racetest {
+namespace {
+
+class Respawn : public PlayerTest {
+protected:
+    Node* button = nullptr;
+
+    void SetUp() override {
+        PlayerTest::SetUp();
+        DressPlayer([this](RaceParts& p) {
+            button = p.root->Find("UI")->CreateChild("RespawnBtn");
+            p.manager->respawnBtnTrans = button;
+        });
+    }
+    // The race is on: the car is free, game time stands still so only the race code moves it.
+    void Running() {
+        LoadRace();
+        Frames(1);
+        parts.bodies[0]->constraints = kFreezeNone;
+        HoldGameTime();
+    }
+    Node* PassZone(Vec3 at, float yaw) {
+        Node* zone = Zone("RespawnZone", "Respawn", at);
+        zone->SetEulerAngles({0, yaw, 0});
+        Enter(zone);
+        return zone;
+    }
+};
+
+TEST_F(Respawn, BeforeAnyZoneNothingHappens) {
+    Running();
+    const Vec3 at = pp.car->position();
+    parts.bodies[0]->SetVelocity({1, 0, 2});
+    parts.manager->RespawnPlayer();
+    EXPECT_NEAR(glm::distance(pp.car->position(), at), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(parts.bodies[0]->velocity(), Vec3(1, 0, 2)), 0.0f, 1e-5f);
+}
+
+TEST_F(Respawn, PutsTheCarThreeUnitsAboveThePointHeadingAlongItAt30) {
+    struct Case {
+        const char* how;
+        bool byCar;
+    } cases[] = {{"passed by the car", true}, {"set through UpdateRespawnZone", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetUp();  // a fresh engine per case
+        Running();
+        Node* zone = Zone("RespawnZone", "Respawn", {20, 1, 50});
+        zone->SetEulerAngles({0, 90, 0});
+        if (c.byCar)
+            Enter(zone);
+        else
+            parts.manager->UpdateRespawnZone(zone);
+        parts.manager->RespawnPlayer();
+        EXPECT_NEAR(glm::distance(pp.car->position(), Vec3(20, 4, 50)), 0.0f, 1e-4f);
+        EXPECT_NEAR(Degrees(pp.car->rotation(), zone->rotation()), 0.0f, 0.01f);
+        EXPECT_NEAR(glm::distance(parts.bodies[0]->velocity(), Vec3(30, 0, 0)), 0.0f, 1e-3f);
+        TearDown();
+    }
+}
+
+TEST_F(Respawn, TwoSecondsAfterAHitOnlyAnAlmostStoppedCarIsRespawned) {
+    struct Case {
+        float kmh;
+        bool respawned;
+    } cases[] = {{0, true}, {9.99f, true}, {10.01f, false}, {40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kmh);
+        SetUp();  // a fresh engine per case
+        Running();
+        Node* zone = PassZone({0, 0, 200}, 0);
+        SetCarSpeed(c.kmh);
+        Frames(1);
+        const Vec3 at = pp.car->position();
+        parts.manager->PlayerHitAnim("Track", pp.track, {0, 0, 0});
+        RunFor(1.95);  // real time: the held game time does not stop the check
+        EXPECT_NEAR(glm::distance(pp.car->position(), at), 0.0f, 1e-5f);
+        RunFor(0.1);
+        const Vec3 want = c.respawned ? zone->position() + Vec3(0, 3, 0) : at;
+        EXPECT_NEAR(glm::distance(pp.car->position(), want), 0.0f, 1e-4f);
+        TearDown();
+    }
+}
+
+TEST_F(Respawn, AHitComputerCarIsToldOnlyWhenItIsOne) {
+    struct Case {
+        const char* tag;
+        float wantSpeed;  // the hit car doubles its speed
+    } cases[] = {{"AI", 10}, {"Walls", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        SetUp();  // a fresh engine per case
+        LoadRace();
+        Node* ai = pp.track->CreateChild("AICar");
+        ai->SetPosition({300, 0, 0});
+        auto* aiBody = ai->AddComponent<RigidBody>();
+        aiBody->useGravity = false;
+        ai->AddComponent<BoxCollider>();
+        ai->AddComponent<MyAI>();
+        Frames(1);
+        HoldGameTime();
+        aiBody->SetVelocity({5, 0, 0});
+        parts.manager->PlayerHitAnim(c.tag, ai, {0, 0, 0});
+        EXPECT_NEAR(aiBody->velocity().x, c.wantSpeed, 1e-4f);
+        TearDown();
+    }
+}
+
+TEST_F(Respawn, HintPulsesLastTwoSecondsOfRealTimeAndAlwaysEndAtScaleOne) {
+    Running();
+    parts.manager->RespawnBtnAnim();
+    RunFor(0.05);
+    EXPECT_LT(button->localScale().x, 1.0f);
+    RunFor(0.3);
+    parts.manager->RespawnBtnAnim();  // a second contact while the first pulse runs
+    EXPECT_EQ(Tweens::CountOn(button), 2);
+    float smallest = 1.0f;
+    for (int i = 0; i < 96; ++i) {  // 1.5 s
+        Frames(1);
+        smallest = std::min(smallest, button->localScale().x);
+    }
+    EXPECT_GE(smallest, 0.7f - 1e-4f);
+    EXPECT_LT(smallest, 0.75f);
+    EXPECT_EQ(Tweens::CountOn(button), 2);  // the first ends 2 s after it began
+    RunFor(0.2);
+    EXPECT_EQ(Tweens::CountOn(button), 1);
+    RunFor(0.4);
+    EXPECT_EQ(Tweens::CountOn(button), 0);
+    EXPECT_EQ(button->localScale(), Vec3(1));
+}
+
+TEST_F(Respawn, OnceTheButtonWasPressedContactsNoLongerPulseIt) {
+    Running();
+    Node* wall = pp.track->CreateChild("Wall");
+    wall->SetTag("Walls");
+    wall->SetPosition({300, 0, 300});
+    wall->AddComponent<BoxCollider>();
+    Touch(wall);
+    EXPECT_EQ(Tweens::CountOn(button), 1);
+    Leave(wall);
+    RunFor(2.1);
+
+    parts.manager->IsFirstTimeRespawnPressed();
+    EXPECT_TRUE(parts.manager->isRespawnBtnPressed);
+    Touch(wall);
+    parts.manager->RespawnBtnAnim();
+    EXPECT_EQ(Tweens::CountOn(button), 0);
+    EXPECT_EQ(button->localScale(), Vec3(1));
+}
+
+}  // namespace
+}  // namespace racetest
