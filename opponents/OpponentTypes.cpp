@@ -13,25 +13,6 @@
 
 namespace VelmorGameSet {
 
-namespace {
-// The finish record is a plain value inside MyAI; content sets its parts as "playerInfo.<part>".
-// The type builder only takes direct members, so these fields are added to the type by hand.
-template <typename M>
-void AddRecordField(platform::TypeBuilder<MyAI>& builder, const char* name, M MyAI::PlayerInfo::*part) {
-    platform::FieldInfo f;
-    f.name = name;
-    platform::detail::DescribeField<M>(f);
-    f.set = [part](platform::Component* c, const platform::FieldValue& v) {
-        static_cast<MyAI*>(c)->playerInfo.*part = platform::detail::Convert<M>(v);
-    };
-    f.get = [part](const platform::Component* c) {
-        return platform::detail::ToValue<M>(static_cast<const MyAI*>(c)->playerInfo.*part);
-    };
-    auto& fields = const_cast<platform::TypeInfo&>(builder.info()).fields;
-    std::erase_if(fields, [&](const platform::FieldInfo& e) { return e.name == f.name; });
-    fields.push_back(std::move(f));
-}
-}  // namespace
 
 void RegisterOpponentTypes(platform::Registry& reg) {
     reg.Type<AIBrakeZone>("VelmorGameSet.AIBrakeZone").Field("targetSpeed", &AIBrakeZone::targetSpeed);
@@ -81,9 +62,10 @@ void RegisterOpponentTypes(platform::Registry& reg) {
                   .Op("HandleCollision", &MyAI::HandleCollision)
                   .Op("IsRaceStart", &MyAI::IsRaceStart)
                   .Op("IsNOS", &MyAI::IsNOS);
-    AddRecordField(ai, "playerInfo.playerName", &MyAI::PlayerInfo::playerName);
-    AddRecordField(ai, "playerInfo.playerCarName", &MyAI::PlayerInfo::playerCarName);
-    AddRecordField(ai, "playerInfo.playerTime", &MyAI::PlayerInfo::playerTime);
+    // The finish record is a plain value inside MyAI; content sets its parts by dotted name.
+    ai.Field("playerInfo.playerName", &MyAI::playerInfo, &MyAI::PlayerInfo::playerName)
+        .Field("playerInfo.playerCarName", &MyAI::playerInfo, &MyAI::PlayerInfo::playerCarName)
+        .Field("playerInfo.playerTime", &MyAI::playerInfo, &MyAI::PlayerInfo::playerTime);
 
     reg.Type<AICarsManager>("VelmorGameSet.AICarsManager")
         .Field("waypointManagers", &AICarsManager::waypointManagers)

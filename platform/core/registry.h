@@ -228,6 +228,23 @@ public:
         return *this;
     }
 
+    // A field of a nested record, written "record.field" in content (playerInfo.playerName).
+    template <typename S, typename M, typename C>
+    TypeBuilder& Field(std::string name, S C::*record, M S::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        FieldInfo f;
+        f.name = std::move(name);
+        detail::DescribeField<M>(f);
+        f.set = [record, member](Component* c, const FieldValue& v) {
+            (static_cast<T*>(c)->*record).*member = detail::Convert<M>(v);
+        };
+        f.get = [record, member](const Component* c) {
+            return detail::ToValue<M>((static_cast<const T*>(c)->*record).*member);
+        };
+        Replace(info_.fields, std::move(f));
+        return *this;
+    }
+
     template <typename C>
     TypeBuilder& Op(std::string name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
