@@ -158,6 +158,12 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
     car->SetPositionAndRotation(spawn->position(), spawn->rotation());
     _currentPlayerBody = car->GetComponent<platform::RigidBody>();
     _currentPlayerController = car->GetComponent<platform::VehicleController>();
+    // Only now is it known which car the chase camera must follow; a target the content put on
+    // this car (a look point under it) stays.
+    if (platform::ChaseCamera* chase = _chaseCam.get()) {
+        Node* target = chase->target.get();
+        if (!target || (target != car && !target->IsChildOf(car))) chase->target = car;
+    }
     return true;
 }
 
@@ -527,6 +533,10 @@ void GameManager::ShowPausePanel() {
 
 void GameManager::LoadThroughLoading(const std::string& sceneName, bool withAdvert) {
     if (withAdvert && VelmorPkg::PkgManager::Instance) VelmorPkg::PkgManager::Instance->ShowIntrstitial();
+    if (sceneName.empty()) {
+        platform::LogWarning("GameManager: no scene name to load; staying in the race");
+        return;
+    }
     if (MyLoading::Instance) {
         MyLoading::Instance->ShowLoading(sceneName);
     } else if (platform::Engine* engine = platform::Engine::current()) {

@@ -26,28 +26,6 @@
 
 namespace VelmorGameSet {
 
-namespace {
-
-// The player's finish record is a plain value inside MyPlayer; content sets its parts as
-// "playerInfo.<part>". The type builder only takes direct members, so these are added by hand.
-template <typename M>
-void AddRecordField(platform::TypeBuilder<MyPlayer>& builder, const char* name,
-                    M MyPlayer::PlayerInfo::*part) {
-    platform::FieldInfo f;
-    f.name = name;
-    platform::detail::DescribeField<M>(f);
-    f.set = [part](platform::Component* c, const platform::FieldValue& v) {
-        static_cast<MyPlayer*>(c)->playerInfo.*part = platform::detail::Convert<M>(v);
-    };
-    f.get = [part](const platform::Component* c) {
-        return platform::detail::ToValue<M>(static_cast<const MyPlayer*>(c)->playerInfo.*part);
-    };
-    auto& fields = const_cast<platform::TypeInfo&>(builder.info()).fields;
-    std::erase_if(fields, [&](const platform::FieldInfo& e) { return e.name == f.name; });
-    fields.push_back(std::move(f));
-}
-
-}  // namespace
 
 void RegisterRaceTypes(platform::Registry& reg) {
     reg.Type<GameplayLevel>("VelmorGameSet.GameplayLevel")
@@ -125,9 +103,10 @@ void RegisterRaceTypes(platform::Registry& reg) {
                       .Op("NOS", &MyPlayer::NOS)
                       .Op("ShowNOSEffect", &MyPlayer::ShowNOSEffect)
                       .Op("ChangeFOV", &MyPlayer::ChangeFOV);
-    AddRecordField(player, "playerInfo.playerName", &MyPlayer::PlayerInfo::playerName);
-    AddRecordField(player, "playerInfo.playerCarName", &MyPlayer::PlayerInfo::playerCarName);
-    AddRecordField(player, "playerInfo.playerTime", &MyPlayer::PlayerInfo::playerTime);
+    // The finish record is a plain value inside MyPlayer; content sets its parts by dotted name.
+    player.Field("playerInfo.playerName", &MyPlayer::playerInfo, &MyPlayer::PlayerInfo::playerName)
+        .Field("playerInfo.playerCarName", &MyPlayer::playerInfo, &MyPlayer::PlayerInfo::playerCarName)
+        .Field("playerInfo.playerTime", &MyPlayer::playerInfo, &MyPlayer::PlayerInfo::playerTime);
 
     reg.Type<NosBottle>("VelmorGameSet.NosBottle");
 

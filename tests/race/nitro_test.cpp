@@ -159,7 +159,7 @@ TEST_F(Nitro, FiringHidesTheIndicatorsAndBoostsForThreeSecondsOfRealTime) {
     EXPECT_FLOAT_EQ(chase->minFieldOfView, maxFov + 20);
 
     engine->SetTimeScale(0.1f);  // slow motion: the boost still ends on real time
-    RunFor(2.5);                // 2.95 s after firing
+    RunFor(2.5);                 // 2.95 s after firing
     EXPECT_TRUE(MyGlobalValues::isNos);
     RunFor(0.1);
     EXPECT_FALSE(MyGlobalValues::isNos);
@@ -167,7 +167,7 @@ TEST_F(Nitro, FiringHidesTheIndicatorsAndBoostsForThreeSecondsOfRealTime) {
     EXPECT_FALSE(pp.nosEffect->activeSelf());
     for (Node* t : pp.trails) EXPECT_FALSE(t->activeSelf());
     EXPECT_FLOAT_EQ(chase->maxFieldOfView, maxFov + 20);  // restored when the narrowing ends
-    RunFor(1.6);  // 0.15 s of game time at a tenth of the speed
+    RunFor(1.6);                                          // 0.15 s of game time at a tenth of the speed
     EXPECT_FLOAT_EQ(chase->minFieldOfView, minFov);
     EXPECT_FLOAT_EQ(chase->maxFieldOfView, maxFov);
 }

@@ -276,12 +276,8 @@ TEST_F(PlayerDrift, AMarkerChildThatIsNoWholeNumberStopsTheSetUpThere) {
         bool following;
         int wantFactor;  // 7 = unchanged from before the marker
     } cases[] = {
-        {"3", "1", true, 1},
-        {" +3 ", "-2", true, -2},
-        {"A", "1", false, 7},
-        {"3", "left", true, 7},
-        {"3", "", true, 7},
-        {"2.5", "1", false, 7},
+        {"3", "1", true, 1},    {" +3 ", "-2", true, -2}, {"A", "1", false, 7},
+        {"3", "left", true, 7}, {"3", "", true, 7},       {"2.5", "1", false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.first + "' '" + c.second + "'");

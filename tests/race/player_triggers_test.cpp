@@ -90,8 +90,8 @@ TEST_F(PlayerTriggers, BestTimeKeepsTheLowestFinish) {
         {false, 0, 300, 300},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("stored " + (c.stored ? std::to_string(c.storedTime) : std::string("none")) + ", finish " +
-                     std::to_string(c.finish));
+        SCOPED_TRACE("stored " + (c.stored ? std::to_string(c.storedTime) : std::string("none")) +
+                     ", finish " + std::to_string(c.finish));
         FreshPlayer();
         if (c.stored) SettingsStore::Current().SetInt(Keys::BestTime, c.storedTime);
         LoadRace();
