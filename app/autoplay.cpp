@@ -106,10 +106,11 @@ std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>
         ApplyRaceChoice(race);
         const int coins0 = store.GetInt(VelmorGameSet::Keys::TotalCoins);
         const int diamonds0 = store.GetInt(VelmorGameSet::Keys::TotalDiamonds);
-        engine.LoadSceneAsync(EnvSceneForMap(race.map));
+        auto load = engine.LoadSceneAsync(EnvSceneForMap(race.map));
         int inResults = 0;
         for (out.frames = 0; out.frames < maxFrames && !Application::quitRequested(); ++out.frames) {
             engine.Frame(ScenarioRunner::kFrame);
+            if (load->failed) break;  // logged by the loader
             // The results screen pays on its first frames; read the store a little later.
             if (engine.activeSceneName() == "Gameover" && ++inResults > 30) {
                 out.finished = true;
