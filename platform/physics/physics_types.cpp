@@ -1,4 +1,5 @@
 #include "platform/physics/physics_types.h"
+#include "platform/physics/physics_settings.h"
 
 #include "platform/core/registry.h"
 #include "platform/physics/box_collider.h"
@@ -12,6 +13,8 @@
 namespace platform {
 
 void RegisterPhysicsTypes(Registry& reg) {
+    reg.Type<PhysicsSettings>("Physics.PhysicsSettings").Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
+    reg.Alias("PhysicsSettings", "Physics.PhysicsSettings");
     reg.Type<RigidBody>("Physics.RigidBody")
         .Field("mass", &RigidBody::mass)
         .Field("drag", &RigidBody::drag)

@@ -6,6 +6,7 @@
 
 #include "physics_fixture.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics_settings.h"
 
 using namespace physicstest;
 
@@ -402,6 +403,40 @@ TEST(Layers, OutOfRangeIsReported) {
     f.world.IgnoreLayerCollision(3, 32);
     EXPECT_TRUE(capture.Contains("IgnoreLayerCollision"));
     EXPECT_FALSE(f.world.GetIgnoreLayerCollision(3, 32));
+}
+
+}  // namespace
+
+namespace {
+
+// A car body with a big sensing sphere on layer 2 beside a finish trigger on layer 8: the body
+// hears the trigger through its sphere unless the scene's settings keep those layers apart.
+TEST(PhysicsSettingsTest, IgnoredLayerPairsKeepASensorFromTriggeringTheBody) {
+    for (bool separated : {false, true}) {
+        Fixture f;
+        if (separated) {
+            Node* settings = f.engine.CreateNode("Settings");
+            auto s = std::make_unique<PhysicsSettings>();
+            s->ignoredLayerPairs = {Vec2(2, 8), Vec2(40, 1)};  // the second pair is out of range
+            platform::SetLogEcho(false);
+            settings->AttachComponent(std::move(s));
+            platform::SetLogEcho(true);
+        }
+        Node* car = f.BodyBox("Car", Vec3(0, 5, 0));
+        car->GetComponent<RigidBody>()->useGravity = false;
+        f.Log(car, "car");
+        Node* sensor = f.Make("Sensor", Vec3(0), car);
+        sensor->SetLayer(2);
+        auto* sphere = sensor->AddComponent<SphereCollider>();
+        sphere->radius = 50;
+        sphere->isTrigger = true;
+        Node* finish = f.Box("Finish", Vec3(30, 5, 0), Vec3(2, 4, 10));
+        finish->SetLayer(8);
+        finish->GetComponent<BoxCollider>()->isTrigger = true;
+        f.Steps(3);
+        EXPECT_EQ(f.journal.Joined().find("car:TE(Finish)") != std::string::npos, !separated)
+            << (separated ? "separated: " : "together: ") << f.journal.Joined();
+    }
 }
 
 }  // namespace
