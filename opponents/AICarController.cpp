@@ -113,6 +113,10 @@ void AICarController::OnStart() {
     auto* sphere = det->AddComponent<platform::SphereCollider>();
     sphere->isTrigger = true;
     sphere->radius = detectorRadius;
+    // The sphere belongs to the car's body, so everything it touches reaches the car's own
+    // behaviours as a trigger: a racer would "cross" a finish line 100 m away. Only the chase mode
+    // reads what it senses, so in waypoint mode it stays off.
+    sphere->SetEnabled(_AIType == AIType::ChaseTarget);
     detector = node()->AddChild(std::move(det), /*keepWorldPose=*/false);
 }
 

@@ -343,3 +343,34 @@ TEST_F(Controller, DrivesALapOverTheNavigationMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TriggerCount : platform::Behaviour {
+    int finishes = 0;
+    void OnTriggerEnter(platform::Collider& other) override {
+        if (other.node() && other.node()->CompareTag("FinishLine")) ++finishes;
+    }
+};
+
+// A racer's sensing sphere is part of its body: in waypoint mode it must stay off, or a finish
+// line 60 m away would count as crossed.
+TEST_F(Controller, WaypointRacerDoesNotSenseTriggersFarAway) {
+    for (auto mode : {VelmorGameSet::AIType::FollowWaypoints, VelmorGameSet::AIType::ChaseTarget}) {
+        Node* finish = Box("Finish", {60, 1, 0}, {4, 4, 20}, true);
+        finish->SetTag("FinishLine");
+        TriggerCount* count = nullptr;
+        MakeCar("Racer", {0, 0.6f, 0}, [&](Node& n) {
+            auto* ai = n.AddComponent<VelmorGameSet::AICarController>();
+            ai->_AIType = mode;
+            count = n.AddComponent<TriggerCount>();
+        });
+        Steps(10);
+        EXPECT_EQ(count->finishes, mode == VelmorGameSet::AIType::ChaseTarget ? 1 : 0);
+        platform::Engine::Destroy(count->node());
+        platform::Engine::Destroy(finish);
+        Steps(1);
+    }
+}
+
+}  // namespace
