@@ -1,5 +1,8 @@
 #include "platform/path/follower_path.h"
 
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +14,8 @@ std::vector<Node*> FollowerPath::Points() const {
         for (auto& w : waypoints)
             if (w) out.push_back(w.get());
     } else if (node()) {
-        for (int i = 0; i < node()->childCount(); ++i) out.push_back(node()->GetChild(i));
+        for (auto& c : node()->children())
+            if (!c->destroyed()) out.push_back(c.get());
     }
     return out;
 }
@@ -38,6 +42,10 @@ Vec3 FollowerPath::Spline(int seg, float t) const {
 }
 
 void FollowerPath::Rebuild() const {
+    // Waypoints are looked at once a frame at most: followers ask many times per frame.
+    const uint64_t frame = Time::frameCount();
+    if (!samples_.empty() && checkedFrame_ == frame && Engine::current()) return;
+    checkedFrame_ = frame;
     std::vector<Vec3> pts;
     for (Node* p : Points()) pts.push_back(p->position());
     if (pts == cachedPoints_ && !samples_.empty()) return;  // waypoints have not moved

@@ -40,6 +40,7 @@ private:
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
     mutable float length_ = 0;
+    mutable uint64_t checkedFrame_ = ~0ull;
 };
 
 }  // namespace platform
