@@ -57,14 +57,14 @@ void Collider::OnDisable() {
 }
 
 uint64_t Collider::HashValues(std::initializer_list<double> values, uint64_t seed) {
+    // Runs for every collider every step: one multiply-xorshift round per value.
     uint64_t h = seed;
     for (double v : values) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        for (int i = 0; i < 8; ++i) {
-            h ^= (bits >> (i * 8)) & 0xFF;
-            h *= 1099511628211ull;
-        }
+        h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
     }
     return h;
 }
