@@ -1,5 +1,7 @@
 #include "frontend/FrontendTypes.h"
 
+#include "frontend/CutSceneManager.h"
+#include "frontend/EnvManager.h"
 #include "frontend/Loading.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
@@ -9,6 +11,11 @@
 namespace VelmorGameSet {
 
 void RegisterFrontendTypes(platform::Registry& reg) {
+    // The landscape scenes' managers: no fields; each works on the children of its own node.
+    reg.Type<EnvManager>("VelmorGameSet.EnvManager");
+    reg.Type<CutSceneManager>("VelmorGameSet.CutSceneManager")
+        .Op("SelectedLvlCutScene", &CutSceneManager::SelectedLvlCutScene);
+
     reg.Type<MyHeaderManager>("VelmorGameSet.MyHeaderManager")
         .Field("nameText", &MyHeaderManager::nameText)
         .Field("totalCoinsText", &MyHeaderManager::totalCoinsText)

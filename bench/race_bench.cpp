@@ -1,0 +1,152 @@
+// The real race, headless, on the shipped content: loading a map (its landscape plus the race
+// scene on top, navigation mesh included), one fixed 1/60 s frame of a running race with the
+// player's car and seven opponents (and the share of it spent stepping the physics world), and a
+// whole 3-lap race on map 0 played by the game's autoplay (wall time, frames, peak memory).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_options.h"
+#include "app/autoplay.h"
+#include "app/runtime.h"
+#include "platform/core/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/nav/nav_world.h"
+#include "platform/store/settings_store.h"
+#include "race/GameManager.h"
+#include "state/MyGlobalValues.h"
+
+namespace {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+using VelmorGameSet::MyGlobalValues;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Times the physics world's step from inside real frames: one system runs just before it and
+// one just after (the world's order is -100).
+double g_physicsSeconds = 0;
+Clock::time_point g_physicsStart;
+struct BeforePhysics : EngineSystem {
+    int order() const override { return -101; }
+    void OnPhysicsStep(float) override { g_physicsStart = Clock::now(); }
+};
+struct AfterPhysics : EngineSystem {
+    int order() const override { return -99; }
+    void OnPhysicsStep(float) override {
+        g_physicsSeconds += std::chrono::duration<double>(Clock::now() - g_physicsStart).count();
+    }
+};
+
+std::unique_ptr<Engine> NewGame() {
+    SetLogEcho(false);
+    Application::ResetForTests();
+    Application::ResetQuit();
+    ClearCurrentNavMesh();
+    auto engine = std::make_unique<Engine>();
+    velmor::AppOptions o;
+    o.headless = true;
+    o.dataDir = (std::filesystem::temp_directory_path() / "velmor-race-bench").string();
+    std::filesystem::remove_all(o.dataDir);
+    o.seed = 1;
+    std::string error;
+    if (!velmor::SetUpRuntime(o, *engine, error)) return nullptr;
+    engine->System<BeforePhysics>();
+    engine->System<AfterPhysics>();
+    velmor::InstallAutoplayDriver(*engine);
+    return engine;
+}
+
+// The map screen's choice, then the map's landscape; true once the race scene is open.
+bool OpenRace(Engine& engine, int map, int laps, int opponents) {
+    MyGlobalValues::selectedMap = map;
+    MyGlobalValues::totalLaps = laps;
+    MyGlobalValues::totalAICars = opponents;
+    MyGlobalValues::selectedMode = 0;
+    MyGlobalValues::currentSceneName = map == 0 ? "TraditionalEnv" : map == 1 ? "SnowEnv" : "DessertEnv";
+    engine.LoadSceneAsync(MyGlobalValues::currentSceneName);
+    for (int i = 0; i < 30 && !engine.FindScene("Racing"); ++i) engine.Frame(kFrame);
+    return engine.FindScene("Racing") != nullptr;
+}
+
+long PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// "TraditionalEnv" and the race scene it adds, from the request to the race scene being open.
+void BM_LoadTraditionalRace(benchmark::State& state) {
+    auto engine = NewGame();
+    if (!engine) return state.SkipWithError("runtime set-up failed");
+    for (auto _ : state) {
+        if (!OpenRace(*engine, 0, 1, 7)) return state.SkipWithError("the race scene did not open");
+        state.PauseTiming();
+        engine->LoadScene("Gameover");  // the next load replaces the race again
+        engine->Frame(kFrame);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_mb"] = static_cast<double>(PeakRssMb());
+}
+BENCHMARK(BM_LoadTraditionalRace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+// One frame of a running race, 30 s in (everyone moving): the player and seven opponents, and
+// for comparison the player alone.
+void BM_RaceFrame(benchmark::State& state) {
+    auto engine = NewGame();
+    const int opponents = static_cast<int>(state.range(0));
+    if (!engine || !OpenRace(*engine, 0, 3, opponents)) return state.SkipWithError("the race did not open");
+    for (int i = 0; i < 30 * 60; ++i) engine->Frame(kFrame);
+    if (engine->activeSceneName() != "TraditionalEnv") return state.SkipWithError("the race ended early");
+    g_physicsSeconds = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        engine->Frame(kFrame);
+        ++frames;
+    }
+    state.counters["physics_ms"] = benchmark::Counter(g_physicsSeconds * 1e3 / static_cast<double>(frames));
+}
+BENCHMARK(BM_RaceFrame)
+    ->ArgName("opponents")
+    ->Arg(7)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// A whole 3-lap race on map 0 against seven opponents, from the landscape load to the results.
+void BM_ThreeLapRace(benchmark::State& state) {
+    for (auto _ : state) {
+        auto engine = NewGame();
+        if (!engine) return state.SkipWithError("runtime set-up failed");
+        const auto t0 = Clock::now();
+        if (!OpenRace(*engine, 0, 3, 7)) return state.SkipWithError("the race did not open");
+        int frames = 0;
+        const int limit = 60 * 60 * 8;
+        while (engine->activeSceneName() != "Gameover" && frames < limit) {
+            engine->Frame(kFrame);
+            ++frames;
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (frames >= limit) return state.SkipWithError("the race did not finish");
+        state.SetIterationTime(wall);
+        state.counters["frames"] = frames;
+        state.counters["game_s"] = engine->time();
+        state.counters["position"] = MyGlobalValues::positionStatus;
+    }
+    state.counters["peak_rss_mb"] = static_cast<double>(PeakRssMb());
+}
+BENCHMARK(BM_ThreeLapRace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
