@@ -8,6 +8,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/core/log.h"
+#include "platform/input/input_feed.h"
 #include "platform/ui/ui_system.h"
 
 namespace velmor {
@@ -21,6 +22,10 @@ ScenarioRunner::Hooks HeadlessHooks() {
         return ui && ui->TouchDownOn(n, error);
     };
     h.touchUp = [](Node* n, std::string& error) {
+        if (!n) {
+            InputFeed::TouchUp(InputFeed::kScriptId);
+            return true;
+        }
         UiSystem* ui = UiSystem::Ensure();
         return ui && ui->TouchUpOn(n, error);
     };

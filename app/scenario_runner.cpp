@@ -242,10 +242,12 @@ bool ScenarioRunner::Execute(const std::vector<std::string>& w, std::string& err
         if (!n) return false;
         if (!hooks_.touchDown || !hooks_.touchUp) return error = "touch input is not available", false;
         if (!hooks_.touchDown(n, error)) return false;
+        Ref<Node> held(n);
         engine_.Frame(kFrame);
         if (seconds > 0) engine_.RunFor(seconds, kFrame);
-        Node* again = engine_.FindByPath(w[1]);
-        if (!hooks_.touchUp(again ? again : n, error)) return false;
+        // The element may be gone by now (a tap that changes the scene): the finger still lifts,
+        // wherever it is.
+        if (!hooks_.touchUp(held.get(), error)) return false;
         engine_.Frame(kFrame);
         return true;
     }

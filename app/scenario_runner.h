@@ -17,6 +17,7 @@ public:
     // What the runner needs from the UI and renderer; the app wires these.
     struct Hooks {
         // Touch down / up on the centre of the UI element at this node; false with a reason.
+        // touchUp gets null when the element went away while touched.
         std::function<bool(platform::Node*, std::string& error)> touchDown;
         std::function<bool(platform::Node*, std::string& error)> touchUp;
         // The text a label on this node shows; nullopt when it has no label.

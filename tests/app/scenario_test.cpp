@@ -73,6 +73,10 @@ struct ScenarioFixture : ::testing::Test {
             return true;
         };
         h.touchUp = [this](Node* n, std::string&) {
+            if (!n) {
+                touches.push_back("up (gone)");
+                return true;
+            }
             touches.push_back("up " + n->name());
             if (auto* c = n->GetComponent<Counter>()) {
                 c->down = false;
@@ -129,6 +133,19 @@ expect scene Nowhere
     Counter* c = engine.FindByPath("/Canvas/Play")->GetComponent<Counter>();
     EXPECT_EQ(c->presses, 12);
     EXPECT_NEAR(c->held, 0.5f + 1.0f / 60, 0.02f);
+}
+
+TEST_F(ScenarioFixture, ATouchedElementThatGoesAwayStillLiftsTheFinger) {
+    ScenarioRunner runner = Runner();
+    ASSERT_TRUE(runner.RunText("scene Menu\n").ok);
+    Node* play = engine.FindByPath("/Canvas/Play");
+    struct Vanish : Behaviour {
+        void OnUpdate() override { Engine::Destroy(node()); }
+    };
+    play->AddComponent<Vanish>();
+    auto r = runner.RunText("hold /Canvas/Play 0.2\nexpect scene Menu\n");
+    EXPECT_TRUE(r.ok) << r.Describe("inline");
+    EXPECT_EQ(touches, (std::vector<std::string>{"down Play", "up (gone)"}));
 }
 
 struct FailCase {
