@@ -6,7 +6,7 @@
 
 #include "platform/content/content_limits.h"
 #include "platform/content/json_reader.h"
-#include "platform/content/spec_compiler.h"
+#include "platform/content/node_compiler.h"
 #include "platform/content/tree_builder.h"
 #include "platform/core/log.h"
 

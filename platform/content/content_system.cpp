@@ -8,7 +8,7 @@
 #include "platform/content/content.h"
 #include "platform/content/content_limits.h"
 #include "platform/content/json_reader.h"
-#include "platform/content/spec_compiler.h"
+#include "platform/content/node_compiler.h"
 
 namespace platform {
 namespace {

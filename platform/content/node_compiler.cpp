@@ -1,4 +1,4 @@
-#include "platform/content/spec_compiler.h"
+#include "platform/content/node_compiler.h"
 
 #include <algorithm>
 #include <cfloat>
