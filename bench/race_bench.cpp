@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_options.h"
 #include "app/autoplay.h"
@@ -109,12 +111,17 @@ void BM_RaceFrame(benchmark::State& state) {
     for (int i = 0; i < 30 * 60; ++i) engine->Frame(kFrame);
     if (engine->activeSceneName() != "TraditionalEnv") return state.SkipWithError("the race ended early");
     g_physicsSeconds = 0;
-    int64_t frames = 0;
+    std::vector<double> each;
+    each.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         engine->Frame(kFrame);
-        ++frames;
+        each.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    state.counters["physics_ms"] = benchmark::Counter(g_physicsSeconds * 1e3 / static_cast<double>(frames));
+    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+    // Per frame: the median frame, and the physics world's step (a 1/60 s frame runs 0.83 steps).
+    state.counters["median_frame_ms"] = each[each.size() / 2];
+    state.counters["physics_ms"] = g_physicsSeconds * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RaceFrame)
     ->ArgName("opponents")

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <set>
 
 #include "app/autoplay.h"
@@ -15,6 +14,12 @@
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/test_display.h"
+
+// Mesa and the X libraries keep allocations until exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libGLX_mesa\nleak:libGLX\nleak:libLLVM\nleak:swrast_dri\nleak:libgallium\nleak:libglapi\n"
+           "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libdrm\nleak:libEGL\nleak:dri\n";
+}
 
 namespace contenttest {
 namespace {
@@ -43,12 +48,13 @@ TEST_F(RaceScreenshot, ShowsSkyRoadAndTheCar) {
     if (!problem.empty()) GTEST_SKIP() << problem;
     RendererOptions ro;
     ro.window.hidden = true;
-    std::unique_ptr<Renderer> renderer = Renderer::Create(ro);
-    if (!renderer) GTEST_SKIP() << "no OpenGL 3.3 context on this display";
+    // Kept to the end of the process: closing the last display unloads Mesa's driver, and the
+    // leak checker could then no longer name (and so not suppress) what the driver keeps.
+    static Renderer* r = Renderer::Create(ro).release();
+    if (!r) GTEST_SKIP() << "no OpenGL 3.3 context on this display";
     RenderSystem* rs = RenderSystem::Ensure();
-    rs->Attach(renderer.get());
-    Renderer* r = renderer.get();
-    rs->SetOverlay([r](Frame& f) { velmor::DrawUi(*r, f); });
+    rs->Attach(r);
+    rs->SetOverlay([](Frame& f) { velmor::DrawUi(*r, f); });
     engine->SetRendering(true);
     Application::SetResolution(r->width(), r->height(), false);
 

@@ -29,6 +29,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # runs from the source tree (and in CTest): leave no caches there
 
 import jsonfmt  # noqa: E402
 from preview import Canvas  # noqa: E402
