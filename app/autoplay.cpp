@@ -146,7 +146,7 @@ int RunAutoplayHeadless(Engine& engine, const AppOptions& o) {
     // A lap takes a few minutes of game time at most; ten per lap is a generous bound.
     const int frames = o.frames > 0 ? o.frames : 60 * 60 * 10;
     int failed = 0;
-    for (auto& r : PlayRaces(engine, races, frames * 1)) failed += r.finished ? 0 : 1;
+    for (auto& r : PlayRaces(engine, races, frames)) failed += r.finished ? 0 : 1;
     engine.NotifyQuit();
     if (Application::quitRequested() && Application::exitCode() != 0) return Application::exitCode();
     return failed ? 1 : 0;

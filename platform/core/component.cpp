@@ -49,16 +49,7 @@ void Behaviour::StopRoutine(RoutineId id) {
     if (!Engine::current() || id == 0) return;
     Engine& e = Engine::Get();
     for (auto& r : e.routines_)
-        if (r.id == id && r.live && r.owner == this) {
-            if (r.running) {
-                r.live = false;
-                e.routinesDirty_ = true;
-                --routineCount_;
-                r.owner = nullptr;
-            } else {
-                e.KillEntry(r);
-            }
-        }
+        if (r.id == id && r.owner == this) e.StopEntry(r);
 }
 
 void Behaviour::StopAllRoutines() {

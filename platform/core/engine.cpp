@@ -436,16 +436,21 @@ void Engine::StopRoutinesOf(Behaviour* owner, bool invokesOnly, const std::strin
         if (!e.live || e.owner != owner) continue;
         if (invokesOnly && !e.isInvoke) continue;
         if (name && e.invokeName != *name) continue;
-        if (e.running) {
-            // It is on the stack right now: end it when it yields.
-            e.live = false;
-            routinesDirty_ = true;
-            if (e.owner) --e.owner->routineCount_;
-            e.owner = nullptr;
-            continue;
-        }
-        KillEntry(e);
+        StopEntry(e);
     }
+}
+
+void Engine::StopEntry(RoutineEntry& e) {
+    if (!e.live) return;
+    if (!e.running) {
+        KillEntry(e);
+        return;
+    }
+    // It is on the stack right now: its frame goes when it yields.
+    e.live = false;
+    routinesDirty_ = true;
+    if (e.owner) --e.owner->routineCount_;
+    e.owner = nullptr;
 }
 
 size_t Engine::routineCount() const {

@@ -178,6 +178,7 @@ private:
     RoutineId AddRoutine(Behaviour* owner, Routine::Handle h, bool isInvoke, std::string name);
     void StopRoutinesOf(Behaviour* owner, bool invokesOnly, const std::string* name);
     void KillEntry(RoutineEntry& e);
+    void StopEntry(RoutineEntry& e);  // ends it now, or when it yields if it is running
     void DestroyAllScenes();
 
     static Engine* current_;
