@@ -2,6 +2,7 @@
 
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/store/settings_store.h"
 #include "state/MyGlobalValues.h"
 #include "state/StoredKeys.h"
@@ -11,6 +12,7 @@ namespace VelmorPkg {
 using VelmorGameSet::MyGlobalValues;
 
 platform::Ref<PkgManager> PkgManager::Instance;
+platform::Event<> PkgManager::grantReward;
 
 void PkgManager::OnCreate() {
     // On a low-memory device the start-up check has already switched this node off.
@@ -42,6 +44,19 @@ void PkgManager::ShowIntrstitial() {
         adapter->ShowRewarded();
     else
         adapter->ShowInterstitial();
+}
+
+}  // namespace VelmorPkg
+
+namespace VelmorPkg {
+
+void PkgManager::ShowRewarded() {
+    if (AdNetworkManager* adapter = adNetworkManager.get()) adapter->ShowRewarded();
+}
+
+void PkgManager::GiveReward() {
+    if (grantReward.HasListeners()) grantReward.Raise();
+    platform::Log("Grant Reward");
 }
 
 }  // namespace VelmorPkg

@@ -8,12 +8,16 @@
 
 #include "ads/AdNetworkManager.h"
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 
 namespace VelmorPkg {
 
 class PkgManager : public platform::Behaviour {
 public:
     static platform::Ref<PkgManager> Instance;
+    // Raised when a rewarded video was watched to the end; each listener grants only its own
+    // MyGlobalValues::rewardType.
+    static platform::Event<> grantReward;
 
     bool showLogs = true;
     platform::Ref<AdNetworkManager> adNetworkManager;
@@ -22,6 +26,10 @@ public:
 
     // Asks for an interstitial; every third request that gets this far shows a rewarded video.
     void ShowIntrstitial();
+    // Asks the adapter for a rewarded video (removing adverts does not apply).
+    void ShowRewarded();
+    // The adapter's callback for a completed video: raises grantReward.
+    void GiveReward();
 
     void OnCreate() override;
     void OnStart() override;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ads/AdsTypes.h"
+#include "audio/AudioTypes.h"
 #include "frontend/FrontendTypes.h"
 #include "opponents/OpponentTypes.h"
 #include "platform/ads/ad_network_system.h"
@@ -55,6 +56,7 @@ void RegisterAllTypes() {
     VelmorGameSet::RegisterResultsTypes(reg);
     VelmorGameSet::RegisterFrontendTypes(reg);
     VelmorPkg::RegisterAdsTypes(reg);
+    VelmorPkg::RegisterAudioBehaviourTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
     VelmorGameSet::AICarController::ConnectVehiclePackage();
 }
