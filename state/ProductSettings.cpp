@@ -21,7 +21,8 @@ bool ProductSettings::Parse(const std::string& text, ProductSettings& out, std::
     }
     ProductSettings s = out;
     for (auto [key, field] : {std::pair{"applicationId", &s.applicationId}, std::pair{"developerPage", &s.developerPage},
-                              std::pair{"privacyPolicy", &s.privacyPolicy}}) {
+                              std::pair{"privacyPolicy", &s.privacyPolicy},
+                              std::pair{"storeWebPage", &s.storeWebPage}}) {
         if (!j.contains(key)) continue;
         if (!j[key].is_string() || j[key].get<std::string>().empty()) {
             error = std::string(key) + ": expected a non-empty string";
@@ -50,6 +51,16 @@ bool ProductSettings::Load(const std::string& path) {
 }
 
 std::string StoreLink(const std::string& applicationId) { return "market://details?id=" + applicationId; }
+
+std::string StoreWebLink(const std::string& applicationId) {
+    return ProductSettings::Current().storeWebPage + applicationId;
+}
+
+std::string MarketToWeb(const std::string& url) {
+    static const std::string prefix = "market://details?id=";
+    if (url.rfind(prefix, 0) != 0) return url;
+    return StoreWebLink(url.substr(prefix.size()));
+}
 
 std::string WithLanguageAndCountry(const std::string& page) {
     return page + (page.find('?') == std::string::npos ? "?" : "&") + "hl=en&gl=US";

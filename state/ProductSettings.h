@@ -10,6 +10,9 @@ struct ProductSettings {
     std::string applicationId = "com.velmor.offroad";
     std::string developerPage = "https://play.google.com/store/apps/dev?id=velmor-studio";
     std::string privacyPolicy = "https://velmor-studio.example/privacy-policy";
+    // The store's web page for an application: this prefix followed by the identifier. Used where
+    // a store link must open in a browser (desktop, the star-rating panel).
+    std::string storeWebPage = "https://play.google.com/store/apps/details?id=";
 
     // The settings in use (defaults until Load succeeds).
     static ProductSettings& Current();
@@ -21,6 +24,10 @@ struct ProductSettings {
 
 // "market://details?id=" followed by the identifier.
 std::string StoreLink(const std::string& applicationId);
+// The store's web page of the application (storeWebPage followed by the identifier).
+std::string StoreWebLink(const std::string& applicationId);
+// A "market://details?id=X" link as the store's web page of X; other links unchanged.
+std::string MarketToWeb(const std::string& url);
 // The page with the query parameters hl=en and gl=US added.
 std::string WithLanguageAndCountry(const std::string& page);
 

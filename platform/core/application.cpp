@@ -116,7 +116,10 @@ bool Application::OpenURL(const std::string& url) {
         }
     S().opened.push_back(url);
     Log("OpenURL: " + url);
-    if (S().openUrl) S().openUrl(url);
+    if (S().openUrl && !S().openUrl(url)) {
+        LogWarning("OpenURL: the link could not be opened");
+        return false;
+    }
     return true;
 }
 const std::vector<std::string>& Application::openedUrls() { return S().opened; }

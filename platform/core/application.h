@@ -61,8 +61,9 @@ public:
     static bool CaptureScreenshot(const std::string& path, int sizeMultiplier = 1);
 
     // Opens a link: only market:, https: and http: are allowed. The window app hands it to the
-    // system's URL opener; headless it is logged and recorded.
-    using OpenUrlFn = std::function<void(const std::string& url)>;
+    // system's URL opener; headless it is logged and recorded. True when the link was opened
+    // (headless: recorded); false when refused or the opener failed.
+    using OpenUrlFn = std::function<bool(const std::string& url)>;
     static void SetOpenUrlHandler(OpenUrlFn fn);
     static bool OpenURL(const std::string& url);
     static const std::vector<std::string>& openedUrls();
