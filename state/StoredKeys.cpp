@@ -1,5 +1,9 @@
 #include "state/StoredKeys.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "platform/store/settings_store.h"
 
 namespace VelmorGameSet {
@@ -24,11 +28,21 @@ std::string FirstRunString(std::string_view key, std::string_view value) {
     return s.GetString(key);
 }
 
+int SaturatingAdd(int a, int b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 int AddToCounter(std::string_view key, int delta) {
     auto& s = platform::SettingsStore::Current();
-    const int v = s.GetInt(key) + delta;
+    const int v = SaturatingAdd(s.GetInt(key), delta);
     s.SetInt(key, v);
     return v;
+}
+
+int DoubleCounter(std::string_view key) {
+    auto& s = platform::SettingsStore::Current();
+    return AddToCounter(key, s.GetInt(key));
 }
 
 }  // namespace VelmorGameSet

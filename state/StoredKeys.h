@@ -69,7 +69,11 @@ namespace VelmorGameSet {
 int FirstRunInt(std::string_view key, int value);
 float FirstRunFloat(std::string_view key, float value);
 std::string FirstRunString(std::string_view key, std::string_view value);
-// Read-modify-write of a counter in one step; returns the new value.
+// a + b held to the int range (a wallet never wraps round).
+int SaturatingAdd(int a, int b);
+// Read-modify-write of a counter in one step, saturating at the int range; returns the new value.
 int AddToCounter(std::string_view key, int delta);
+// Doubles a counter (saturating); returns the new value.
+int DoubleCounter(std::string_view key);
 
 }  // namespace VelmorGameSet

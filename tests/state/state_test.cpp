@@ -1,4 +1,5 @@
 // Global values, stored keys and the shared text helpers.
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "platform/core/application.h"
@@ -71,6 +72,20 @@ TEST(Keys, IndexedKeysAndStorePatterns) {
     EXPECT_EQ(AddToCounter(Keys::TotalCoins, 900), 900);
     EXPECT_EQ(AddToCounter(Keys::TotalCoins, -100), 800);
     EXPECT_NE(std::string(Keys::AllLevels), Keys::AllLvls);
+}
+
+// Wallets never wrap round: a payout on a nearly full wallet, or doubling it, stops at the top.
+TEST(Keys, CountersSaturate) {
+    SettingsStore::SetCurrent(SettingsStore::InMemory());
+    constexpr int kMax = std::numeric_limits<int>::max();
+    SettingsStore::Current().SetInt(Keys::TotalCoins, 2147483600);
+    EXPECT_EQ(AddToCounter(Keys::TotalCoins, 900), kMax);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::TotalCoins), kMax);
+    SettingsStore::Current().SetInt(Keys::TotalEarning, 350);
+    EXPECT_EQ(DoubleCounter(Keys::TotalEarning), 700);
+    SettingsStore::Current().SetInt(Keys::TotalEarning, kMax / 2 + 10);
+    EXPECT_EQ(DoubleCounter(Keys::TotalEarning), kMax);
+    EXPECT_EQ(SaturatingAdd(std::numeric_limits<int>::min(), -5), std::numeric_limits<int>::min());
 }
 
 TEST(Helpers, OrdinalAndClockTexts) {
