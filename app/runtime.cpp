@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "ads/AdsTypes.h"
+#include "ads/PkgManager.h"
 #include "audio/AudioTypes.h"
 #include "frontend/FrontendTypes.h"
+#include "frontend/MyLoading.h"
 #include "opponents/OpponentTypes.h"
 #include "platform/ads/ad_network_system.h"
 #include "race/RaceTypes.h"
@@ -20,6 +22,7 @@
 #include "platform/render/render_types.h"
 #include "platform/vehicle/vehicle_types.h"
 #include "opponents/AICarController.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_types.h"
 #include "platform/core/application.h"
@@ -59,6 +62,20 @@ void RegisterAllTypes() {
     VelmorPkg::RegisterAudioBehaviourTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
     VelmorGameSet::AICarController::ConnectVehiclePackage();
+    ConnectAdvertOverlay();
+}
+
+void ConnectAdvertOverlay() {
+    VelmorPkg::PkgManager::SetLoadingOverlay([](bool show) {
+        VelmorGameSet::MyLoading* loading = VelmorGameSet::MyLoading::Instance.get();
+        if (!loading) return false;
+        if (!show) {
+            loading->HideCanvas();
+        } else if (auto* canvas = loading->node()->GetComponent<Canvas>()) {
+            canvas->SetEnabled(true);
+        }
+        return true;
+    });
 }
 
 std::string ContentRoot(const AppOptions& o) { return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir; }
