@@ -1,5 +1,6 @@
 // The shipped advert templates: they build, their roots carry the names the start scenes look
 // for, and their buttons reach the behaviours.
+#include <functional>
 #include <string>
 
 #include "ads/AdsLoadCanvas.h"
@@ -108,6 +109,66 @@ TEST_F(Templates, EveryPromotionPanelOpensItsGame) {
         EXPECT_EQ(Application::openedUrls().back(),
                   "market://details?id=" + ads->linkStr[static_cast<size_t>(i)]);
     }
+}
+
+TEST_F(Templates, KeptObjectsStayOnePerRun) {
+    struct Case {
+        const char* file;
+        std::function<Node*()> live;
+    } cases[] = {
+        {"Kept/AdsManager",
+         [] { return VelmorPkg::PkgManager::Instance ? VelmorPkg::PkgManager::Instance->node() : nullptr; }},
+        {"Kept/AdsLoadCanvas",
+         [] {
+             return VelmorPkg::AdsLoadCanvas::Instance ? VelmorPkg::AdsLoadCanvas::Instance->node() : nullptr;
+         }},
+        {"Kept/BannerCanvas",
+         [] { return VelmorPkg::BannerBase::Instance ? VelmorPkg::BannerBase::Instance->node() : nullptr; }},
+        {"Kept/RateCanvas",
+         [] { return RateusManager::Instance ? RateusManager::Instance->node() : nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Node* first = Make(c.file);
+        Ref<Node> second = Make(c.file);  // the start scene entered again
+        Frames(1);
+        EXPECT_EQ(c.live(), first);
+        EXPECT_FALSE(second);
+    }
+}
+
+TEST_F(Templates, LowMemoryLeavesTheAdvertObjectsOut) {
+    MyGlobalValues::isLowRam = true;
+    Node* manager = Make("Kept/AdsManager");
+    Node* loading = Make("Kept/AdsLoadCanvas");
+    Frames(1);
+    EXPECT_FALSE(VelmorPkg::PkgManager::Instance);
+    EXPECT_FALSE(VelmorPkg::AdsLoadCanvas::Instance);
+    EXPECT_NE(manager->scene(), engine->persistentScene());
+    EXPECT_NE(loading->scene(), engine->persistentScene());
+}
+
+TEST_F(Templates, LoggingFollowsTheContentSwitch) {
+    struct Case {
+        const char* type;
+        const char* field;
+        bool on;
+    } cases[] = {{"VelmorPkg.LogsManager", "enableLogs", false},
+                 {"VelmorPkg.LogsManager", "enableLogs", true},
+                 {"VelmorPkg.PkgManager", "showLogs", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + (c.on ? "on" : "off"));
+        SetLoggingEnabled(!c.on);
+        auto node = Node::Create("Logs");
+        const TypeInfo* type = Registry::Global().Find(c.type);
+        ASSERT_NE(type, nullptr);
+        Component* comp = node->AttachComponent(type->create());
+        type->FindField(c.field)->set(comp, FieldValue(c.on));
+        engine->activeScene()->AddRoot(std::move(node));
+        EXPECT_EQ(LoggingEnabled(), c.on);
+        VelmorPkg::PkgManager::Instance.reset();
+    }
+    SetLoggingEnabled(true);
 }
 
 // The app connects the framed advert to the menus' loading overlay.

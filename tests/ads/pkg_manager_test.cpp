@@ -195,9 +195,9 @@ TEST_F(AdsTest, CreationKeepsOneManagerAcrossScenes) {
     EXPECT_EQ(Application::sleepTimeout(), -1);
 
     PkgManager* original = ads;
-    Node* second = AddServices();  // the start scene entered again
+    Ref<Node> second = AddServices();  // the start scene entered again
     Frames(1);
-    EXPECT_TRUE(second->destroyed());
+    EXPECT_FALSE(second);
     EXPECT_EQ(PkgManager::Instance.get(), original);
 }
 
