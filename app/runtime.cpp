@@ -33,6 +33,7 @@
 #include "platform/store/settings_store.h"
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
+#include "state/StateTypes.h"
 
 namespace velmor {
 
@@ -51,6 +52,7 @@ void RegisterAllTypes() {
     RegisterVehicleTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
+    VelmorGameSet::RegisterStartupTypes(reg);
     VelmorGameSet::RegisterRaceTypes(reg);
     VelmorGameSet::RegisterOpponentTypes(reg);
     VelmorGameSet::RegisterResultsTypes(reg);
