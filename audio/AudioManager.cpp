@@ -1,5 +1,6 @@
 #include "audio/AudioManager.h"
 
+#include "audio/Audio.h"
 #include "audio/AudioSettings.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -9,7 +10,9 @@ namespace VelmorPkg {
 platform::Ref<AudioManager> AudioManager::Instance;
 
 void AudioManager::OnCreate() {
-    if (Instance && Instance.get() != this) {
+    // A scene's own audio node (the race brings one) gives way to the node kept for the run,
+    // whichever menu set kept it: one music loop, and the race music lands on the kept one.
+    if ((Instance && Instance.get() != this) || Audio::Instance) {
         platform::Engine::Destroy(node());
         return;
     }

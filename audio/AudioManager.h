@@ -1,7 +1,8 @@
 // AudioManager: the audio node of the newer menus (named and tagged "AudioManager"), kept for the
 // whole run. Its own source plays button clicks; `music` plays on across scene loads. The
 // settings screen mutes and unmutes through it, and the stored switches ("SoundStatus",
-// "MusicStatus": 1 is muted) are applied again at start and to every scene that loads.
+// "MusicStatus": 1 is muted) are applied again at start and to every scene that loads. A later
+// copy, or one arriving while the older menus' audio node is kept, removes its node.
 #pragma once
 
 #include "platform/audio/audio_source.h"

@@ -47,33 +47,37 @@ protected:
 };
 
 TEST_F(AudioContentTest, TheKeptNodeStaysTheOnlyOneAndPlaysTheRaceMusic) {
-    Node* audio = Start("Kept/AudioNode");
-    ASSERT_NE(audio, nullptr);
-    AudioSource* music = MusicOf(audio);
-    ASSERT_NE(music, nullptr);
-    EXPECT_TRUE(music->IsPlaying());
-    ASSERT_TRUE(OpenRace(0));
-    // The race picks its music on its first frame: it must land on the kept node.
-    ASSERT_TRUE(VelmorGameSet::GameManager::Instance);
-    VelmorGameSet::GameManager::Instance->gameMusic = "engine";
-    engine->Frame(kFrame);
-    EXPECT_EQ(music->clip, "engine");
-    EXPECT_TRUE(music->IsPlaying());
+    for (const char* templateName : {"Kept/AudioNode", "Kept/AudioNodeA"}) {
+        SCOPED_TRACE(templateName);
+        Restart();
+        Node* audio = Start(templateName);
+        ASSERT_NE(audio, nullptr);
+        AudioSource* music = MusicOf(audio);
+        ASSERT_NE(music, nullptr);
+        EXPECT_TRUE(music->IsPlaying());
+        ASSERT_TRUE(OpenRace(0));
+        // The race picks its music on its first frame: it must land on the kept node.
+        ASSERT_TRUE(VelmorGameSet::GameManager::Instance);
+        VelmorGameSet::GameManager::Instance->gameMusic = "engine";
+        engine->Frame(kFrame);
+        EXPECT_EQ(music->clip, "engine");
+        EXPECT_TRUE(music->IsPlaying());
 
-    // Restarts and results: ten scene loads in all (each race is the landscape plus "Racing").
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(OpenRace(i % 3));
-    ASSERT_TRUE(engine->LoadScene("Gameover"));
-    engine->Frame(kFrame);
-    ASSERT_TRUE(engine->LoadScene("Demo"));
-    engine->Frame(kFrame);
-    const std::vector<Node*> tagged = engine->FindAllWithTag("AudioManager");
-    ASSERT_EQ(tagged.size(), 1u);
-    EXPECT_EQ(tagged[0], audio);
-    int loops = 0;
-    for (AudioSource* s : engine->FindComponents<AudioSource>())
-        if (s->loop && s->IsPlaying() && s->clip == "music_loop") ++loops;
-    EXPECT_LE(loops, 1);
-    EXPECT_TRUE(music->IsPlaying());
+        // Restarts and results: ten scene loads in all (each race is the landscape plus "Racing").
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(OpenRace(i % 3));
+        ASSERT_TRUE(engine->LoadScene("Gameover"));
+        engine->Frame(kFrame);
+        ASSERT_TRUE(engine->LoadScene("Demo"));
+        engine->Frame(kFrame);
+        const std::vector<Node*> tagged = engine->FindAllWithTag("AudioManager");
+        ASSERT_EQ(tagged.size(), 1u);
+        EXPECT_EQ(tagged[0], audio);
+        int loops = 0;
+        for (AudioSource* s : engine->FindComponents<AudioSource>())
+            if (s->loop && s->IsPlaying()) ++loops;
+        EXPECT_EQ(loops, 1);
+        EXPECT_TRUE(music->IsPlaying());
+    }
 }
 
 TEST_F(AudioContentTest, ARaceStartedDirectlyKeepsItsOwnNodeOnce) {
