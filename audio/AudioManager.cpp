@@ -48,7 +48,7 @@ void AudioManager::OnUpdate() {
 void AudioManager::HandleSound(bool status) {
     platform::Engine* engine = platform::Engine::current();
     if (!engine) return;
-    for (platform::AudioSource* s : engine->FindComponents<platform::AudioSource>()) s->mute = status;
+    for (platform::Scene* scene : engine->loadedScenes()) SetMuteOnAll(*scene, status);
     // Sound back on does not override a music switch that is off.
     if (!status && MusicMutedByStore())
         if (platform::AudioSource* m = music.get()) m->mute = true;

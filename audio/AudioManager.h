@@ -21,8 +21,8 @@ public:
     platform::Ref<platform::AudioSource> music;
     platform::Ref<platform::AudioSource> clip;
 
-    // true mutes every active source of the loaded scenes, the music included; false unmutes
-    // them, except the music while "MusicStatus" keeps it off.
+    // true mutes every source of the loaded scenes, the music included; false unmutes them,
+    // except the music while "MusicStatus" keeps it off.
     void HandleSound(bool status);
     // Mutes (true) or unmutes the music source; it stays muted while "SoundStatus" is off.
     void HandleMusic(bool status);

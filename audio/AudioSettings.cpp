@@ -32,13 +32,16 @@ bool MusicMutedByStore() {
     return platform::SettingsStore::Current().GetInt(Keys::MusicStatus) == 1;
 }
 
-void ApplyStoredSoundMute(platform::Scene& scene) {
-    if (!SoundMutedByStore()) return;
+void SetMuteOnAll(platform::Scene& scene, bool mute) {
     for (const auto& root : scene.roots()) {
         if (root->destroyed()) continue;
         for (platform::AudioSource* s : root->GetComponentsInChildren<platform::AudioSource>(true))
-            s->mute = true;
+            s->mute = mute;
     }
+}
+
+void ApplyStoredSoundMute(platform::Scene& scene) {
+    if (SoundMutedByStore()) SetMuteOnAll(scene, true);
 }
 
 void ApplyStoredMusicMute(platform::AudioSource* music) {

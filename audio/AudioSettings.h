@@ -20,8 +20,11 @@ float StoredVolume(std::string_view key);
 bool SoundMutedByStore();
 bool MusicMutedByStore();
 
-// With sound switched off, every source of the scene is muted, inactive ones included (a car
-// activated later must not be heard). Sound on leaves the scene's own mute flags as they are.
+// Sets the mute flag of every source of the scene, inactive ones included (a car the scene
+// activates later follows the switch too).
+void SetMuteOnAll(platform::Scene& scene, bool mute);
+// With sound switched off, every source of the scene is muted. Sound on leaves the scene's own
+// mute flags as they are.
 void ApplyStoredSoundMute(platform::Scene& scene);
 // The music is silent while either switch is off.
 void ApplyStoredMusicMute(platform::AudioSource* music);

@@ -123,6 +123,12 @@ TEST_F(AudioManagerTest, ASwitchFlippedInOneSceneHoldsInTheNext) {
     EXPECT_TRUE(LevelSource("Engine")->mute);
     EXPECT_TRUE(node.music->mute);
     EXPECT_TRUE(node.music->IsPlaying());  // muted, not stopped
+    // Sound back on reaches the sources the scene has not switched on yet.
+    store().SetInt(Keys::SoundStatus, 0);
+    VelmorPkg::AudioManager::Instance->HandleSound(false);
+    engine->FindByPath("/LevelRoot/Later")->SetActive(true);
+    EXPECT_FALSE(LevelSource("Later/Horn")->mute);
+    EXPECT_FALSE(node.music->mute);
 }
 
 TEST_F(AudioManagerTest, OneAudioNodeAfterTenSceneLoads) {
