@@ -36,6 +36,7 @@
 #include "platform/store/settings_store.h"
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
+#include "state/StateTypes.h"
 
 namespace velmor {
 
@@ -54,6 +55,7 @@ void RegisterAllTypes() {
     RegisterVehicleTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
+    VelmorGameSet::RegisterStartupTypes(reg);
     VelmorGameSet::RegisterRaceTypes(reg);
     VelmorGameSet::RegisterOpponentTypes(reg);
     VelmorGameSet::RegisterResultsTypes(reg);

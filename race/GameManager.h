@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudiosHandler.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"
@@ -39,9 +40,8 @@ class MyPlayer;
 // The race-started event: no arguments.
 using IsRaceStart = platform::Event<>;
 
-// The race manager derives from the shared audio base of the scene managers once that exists
-// (AudiosHandler, from the audio code); the race uses nothing of it.
-class GameManager : public platform::Behaviour {
+// The race manager shares the audio base of the scene managers; the race uses nothing of it.
+class GameManager : public VelmorPkg::AudiosHandler {
 public:
     // The scene's manager. A second manager in the same scene does not replace it.
     static platform::Ref<GameManager> Instance;
