@@ -73,7 +73,7 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        exitCode = app.exit(e, out, err);
+        exitCode = app.exit(e, out, err) == 0 ? 0 : 2;  // one status for every bad command line
         message = exitCode == 0 ? out.str() : err.str();
         while (!message.empty() && message.back() == '\n') message.pop_back();
         return false;
