@@ -786,40 +786,21 @@ bool ScenarioRunner::ExpectField(const std::vector<std::string>& w, std::string&
             if (same != (opIndex == 0)) return fail(Show(have));
             return true;
         }
-        case FieldKind::Int:
+        case FieldKind::Int: {
+            int64_t want;
+            if (!ParseInt(text, want, error)) return false;
+            const int64_t v = have.AsInt();
+            const bool held[] = {v == want, v != want, v<want, v <= want, v> want, v >= want};
+            if (!held[opIndex]) return fail(std::to_string(v));
+            return true;
+        }
         case FieldKind::Float: {
             double want;
-            if (kind == FieldKind::Int) {
-                int64_t i;
-                if (!ParseInt(text, i, error)) return false;
-                want = static_cast<double>(i);
-            } else if (!ParseFloat(text, want, error)) {
-                return false;
-            }
-            const double tol = kind == FieldKind::Float ? kFloatTolerance : 0;
-            const double v = kind == FieldKind::Int ? static_cast<double>(have.AsInt()) : have.AsFloat();
-            bool held = false;
-            switch (opIndex) {
-                case 0:
-                    held = std::abs(v - want) <= tol;
-                    break;
-                case 1:
-                    held = std::abs(v - want) > tol;
-                    break;
-                case 2:
-                    held = v < want;
-                    break;
-                case 3:
-                    held = v <= want + tol;
-                    break;
-                case 4:
-                    held = v > want;
-                    break;
-                case 5:
-                    held = v >= want - tol;
-                    break;
-            }
-            if (!held) return fail(kind == FieldKind::Int ? std::to_string(have.AsInt()) : Trimmed(v));
+            if (!ParseFloat(text, want, error)) return false;
+            const double v = have.AsFloat(), tol = kFloatTolerance;
+            const bool held[] = {std::abs(v - want) <= tol, std::abs(v - want) > tol,
+                                 v<want, v <= want + tol, v> want, v >= want - tol};
+            if (!held[opIndex]) return fail(Trimmed(v));
             return true;
         }
         case FieldKind::Vec2:

@@ -52,7 +52,8 @@ void BM_StartToSceneActive(benchmark::State& state) {
         std::string error;
         if (!velmor::SetUpRuntime(o, *engine, error)) return state.SkipWithError(error.c_str());
         auto load = engine->LoadSceneAsync(scene);
-        for (frames = 0; frames < velmor::ScenarioRunner::kMaxLoadFrames && engine->activeSceneName() != scene;
+        for (frames = 0;
+             frames < velmor::ScenarioRunner::kMaxLoadFrames && engine->activeSceneName() != scene;
              ++frames) {
             engine->Frame(velmor::ScenarioRunner::kFrame);
             if (load->failed) return state.SkipWithError(("scene " + scene + " did not load").c_str());
@@ -67,6 +68,11 @@ void BM_StartToSceneActive(benchmark::State& state) {
     state.SetLabel(scene);
     state.counters["frames_to_active"] = frames;
 }
-BENCHMARK(BM_StartToSceneActive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_StartToSceneActive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 }  // namespace

@@ -32,12 +32,16 @@ TEST(Options, HostileValuesAreRefusedWithAShortMessage) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"--memory-mb", "-5"}, "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found -5"},
-        {{"--memory-mb", "0"}, "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found 0"},
-        {{"--memory-mb", "abc"}, "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found abc"},
+        {{"--memory-mb", "-5"},
+         "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found -5"},
+        {{"--memory-mb", "0"},
+         "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found 0"},
+        {{"--memory-mb", "abc"},
+         "--memory-mb: expected a whole number of megabytes from 1 to 1048576, found abc"},
         {{"--memory-mb", "99999999999"}, "found 99999999999"},
         {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 18446744073709551615, found -1"},
-        {{"--seed", "99999999999999999999999"}, "--seed: expected a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "99999999999999999999999"},
+         "--seed: expected a whole number from 0 to 18446744073709551615"},
         {{"--seed", "12ab"}, "--seed: expected a whole number"},
         {{"--frames", "-1"}, "--frames: expected a whole number from 0 to 10000000, found -1"},
         {{"--frames", "99999999999"}, "--frames: expected a whole number from 0 to 10000000"},
@@ -69,8 +73,8 @@ TEST(Options, AHugeValueIsCutInTheMessage) {
 }
 
 TEST(Options, GoodValuesLandInTheOptions) {
-    Parsed p = Parse({"--seed", "18446744073709551615", "--memory-mb", "512", "--frames", "0", "--race", "2:3:7:1",
-                      "--screenshot", "2.5:shot.png", "--menu-set", "a"});
+    Parsed p = Parse({"--seed", "18446744073709551615", "--memory-mb", "512", "--frames", "0", "--race",
+                      "2:3:7:1", "--screenshot", "2.5:shot.png", "--menu-set", "a"});
     ASSERT_TRUE(p.ok) << p.message;
     EXPECT_EQ(*p.options.seed, 18446744073709551615ull);
     EXPECT_EQ(p.options.memoryMb, 512);

@@ -103,42 +103,43 @@ struct ScenarioFixture : ::testing::Test {
         r.AddGlobal("TestValues.racing", &g_racing);
         r.AddGlobal("TestValues.reward", &g_reward);
         g_laps = 3;
-        engine.SetSceneBuilder([](const std::string& name, std::vector<std::unique_ptr<Node>>& out, std::string& err) {
-            auto quitter = [&](int after, int status) {
-                auto root = Node::Create("Q");
-                auto* q = root->AddComponent<QuitLater>();
-                q->afterFrames = after;
-                q->status = status;
+        engine.SetSceneBuilder(
+            [](const std::string& name, std::vector<std::unique_ptr<Node>>& out, std::string& err) {
+                auto quitter = [&](int after, int status) {
+                    auto root = Node::Create("Q");
+                    auto* q = root->AddComponent<QuitLater>();
+                    q->afterFrames = after;
+                    q->status = status;
+                    out.push_back(std::move(root));
+                    return true;
+                };
+                if (name == "Quitter") return quitter(0, 1);
+                if (name == "LateQuitter") return quitter(30, 3);
+                if (name == "CleanExit") return quitter(5, 0);
+                if (name != "Menu" && name != "Hud") return err = "no such scene", false;
+                auto root = Node::Create(name == "Menu" ? "Canvas" : "Hud");
+                Node* title = root->AddChild(Node::Create("Title"));
+                title->AddComponent<Label>();
+                title->AddComponent<KeyWatch>();
+                Node* button = root->AddChild(Node::Create("Play"));
+                auto* counter = button->AddComponent<Counter>();
+                counter->target = title;
+                Node* hidden = root->AddChild(Node::Create("Hidden"));
+                hidden->SetActive(false);
+                hidden->SetTag("Respawn");
+                for (int i = 0; i < 3; ++i) {
+                    Node* zone = root->AddChild(Node::Create("Zone"));
+                    zone->SetTag("Respawn");
+                    zone->AddComponent<Counter>()->presses = 10 * i;
+                }
+                Node* music = root->AddChild(Node::Create("Music"));
+                auto* source = music->AddComponent<AudioSource>();
+                source->clip = SynthesisedClipNames().front();
+                source->loop = true;
+                root->AddChild(Node::Create("Silent"))->AddComponent<AudioSource>()->playOnEnable = false;
                 out.push_back(std::move(root));
                 return true;
-            };
-            if (name == "Quitter") return quitter(0, 1);
-            if (name == "LateQuitter") return quitter(30, 3);
-            if (name == "CleanExit") return quitter(5, 0);
-            if (name != "Menu" && name != "Hud") return err = "no such scene", false;
-            auto root = Node::Create(name == "Menu" ? "Canvas" : "Hud");
-            Node* title = root->AddChild(Node::Create("Title"));
-            title->AddComponent<Label>();
-            title->AddComponent<KeyWatch>();
-            Node* button = root->AddChild(Node::Create("Play"));
-            auto* counter = button->AddComponent<Counter>();
-            counter->target = title;
-            Node* hidden = root->AddChild(Node::Create("Hidden"));
-            hidden->SetActive(false);
-            hidden->SetTag("Respawn");
-            for (int i = 0; i < 3; ++i) {
-                Node* zone = root->AddChild(Node::Create("Zone"));
-                zone->SetTag("Respawn");
-                zone->AddComponent<Counter>()->presses = 10 * i;
-            }
-            Node* music = root->AddChild(Node::Create("Music"));
-            auto* source = music->AddComponent<AudioSource>();
-            source->clip = SynthesisedClipNames().front();
-            source->loop = true;
-            root->AddChild(Node::Create("Silent"))->AddComponent<AudioSource>()->playOnEnable = false;
-            out.push_back(std::move(root));
-            return true;
-        });
+            });
     }
     void TearDown() override {
         Application::ResetQuit();
@@ -294,8 +295,8 @@ struct QuitCase {
     const char* name;
     const char* script;
     bool ok;
-    int exit;        // what the process exits with
-    int line;        // the line reported (0: none)
+    int exit;  // what the process exits with
+    int line;  // the line reported (0: none)
     const char* message;
     uint64_t maxFrames;  // the run stopped stepping by then
 };
@@ -318,20 +319,21 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"SetUpFailure", "scene Quitter\nexpect scene Quitter\n", false, 1, 1,
                  "the game quit with status 1; last error: Error: Level set-up: no level 9", 2},
         QuitCase{"ExpectedAndTheScriptGoesOn",
-                 "# the set-up fails\nscene Quitter\n\nexpect quit 1\nscene Menu\nexpect scene Menu\n", true, 0, 0, "",
-                 20},
+                 "# the set-up fails\nscene Quitter\n\nexpect quit 1\nscene Menu\nexpect scene Menu\n", true,
+                 0, 0, "", 20},
         QuitCase{"InsideAWait", "scene LateQuitter\nwait 60\nexpect scene LateQuitter\n", false, 3, 2,
                  "the game quit with status 3", 31},
         QuitCase{"InsideAHold", "scene LateQuitter\nscene+ Menu\nhold /Canvas/Play 60\n", false, 3, 3,
                  "the game quit with status 3", 31},
         QuitCase{"InsideAKey", "scene LateQuitter\nkey Up 60\nexpect quit 3\nframes 2\n", true, 0, 0, "", 40},
-        QuitCase{"WrongStatus", "scene Quitter\nexpect quit 0\n", false, 1, 2, "expected quit status 0, found 1", 2},
+        QuitCase{"WrongStatus", "scene Quitter\nexpect quit 0\n", false, 1, 2,
+                 "expected quit status 0, found 1", 2},
         QuitCase{"NoQuitToExpect", "scene Menu\nexpect quit 1\n", false, 1, 2,
                  "expected the game to quit with status 1, found it running", 10},
-        QuitCase{"CleanExitStillStopsTheScript", "scene CleanExit\nwait 10\nexpect scene Elsewhere\n", false, 0, 2,
-                 "the game quit with status 0", 6},
-        QuitCase{"FromAnOperation", "scene Menu\ncall /Canvas/Play Test.Counter Exit 4\nexpect scene Menu\n", false,
-                 4, 2, "the game quit with status 4", 10}),
+        QuitCase{"CleanExitStillStopsTheScript", "scene CleanExit\nwait 10\nexpect scene Elsewhere\n", false,
+                 0, 2, "the game quit with status 0", 6},
+        QuitCase{"FromAnOperation", "scene Menu\ncall /Canvas/Play Test.Counter Exit 4\nexpect scene Menu\n",
+                 false, 4, 2, "the game quit with status 4", 10}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct FailCase {
@@ -378,20 +380,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"BadUsage", "wait\n", 1, "usage: wait SECONDS"},
         FailCase{"UnterminatedString", "expect text /Canvas/Title \"Ready\n", 1, "unterminated string"},
         FailCase{"ScreenshotHeadless", "screenshot out.png\n", 1, "headless"},
-        FailCase{"CallUnknownOp", "scene Menu\ncall /Canvas/Play Test.Counter Jump\n", 2, "has no operation Jump"},
-        FailCase{"CallMissingArg", "scene Menu\ncall /Canvas/Play Test.Counter Add\n", 2, "takes an argument"},
+        FailCase{"CallUnknownOp", "scene Menu\ncall /Canvas/Play Test.Counter Jump\n", 2,
+                 "has no operation Jump"},
+        FailCase{"CallMissingArg", "scene Menu\ncall /Canvas/Play Test.Counter Add\n", 2,
+                 "takes an argument"},
         FailCase{"WrongScene", "scene Menu\nexpect scene Hud\n", 2, "expected scene Hud, found \"Menu\""},
         // Hostile numbers: refused, never run for ages or wrapped.
         FailCase{"EndlessWait", "wait 1e9\n", 1, "expected seconds from 0 to 86400, found 1e9"},
         FailCase{"HugeWait", "wait 1e300\n", 1, "expected seconds from 0 to 86400, found 1e300"},
         FailCase{"NotANumberWait", "wait nan\n", 1, "expected seconds"},
         FailCase{"NegativeWait", "wait -1\n", 1, "expected seconds"},
-        FailCase{"EndlessHold", "scene Menu\nhold /Canvas/Play 1e12\n", 2, "expected seconds from 0 to 86400"},
+        FailCase{"EndlessHold", "scene Menu\nhold /Canvas/Play 1e12\n", 2,
+                 "expected seconds from 0 to 86400"},
         FailCase{"EndlessFrames", "frames 99999999999\n", 1, "expected a frame count from 0 to 10000000"},
         FailCase{"WrappingFrames", "frames 2147483648\n", 1, "expected a frame count from 0 to 10000000"},
         FailCase{"WrappingStoreInt", "store int K 99999999999\n", 1,
                  "expected a whole number from -2147483648 to 2147483647, found 99999999999"},
-        FailCase{"WrappingGlobal", "global laps 99999999999999\n", 1, "expected a whole number from -2147483648"},
+        FailCase{"WrappingGlobal", "global laps 99999999999999\n", 1,
+                 "expected a whole number from -2147483648"},
         FailCase{"InfiniteStoreFloat", "store float F 1e300\n", 1, "expected a number within float range"},
         FailCase{"HugeTimeScale", "timescale 1e9\n", 1, "expected a time scale from 0 to 100"},
         FailCase{"ExtraWordsOnQuit", "quit now\n", 1, "usage: quit"},
@@ -404,21 +410,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"TypeWithoutField", "scene Menu\ntype /Canvas/Play \"x\"\n", 2,
                  "no text input field took the focus at /Canvas/Play"},
         // The newer expectations' failures.
-        FailCase{"BadRegex", "scene Menu\nexpect text /Canvas/Title ~ \"(\"\n", 2, "bad regular expression \"(\""},
+        FailCase{"BadRegex", "scene Menu\nexpect text /Canvas/Title ~ \"(\"\n", 2,
+                 "bad regular expression \"(\""},
         FailCase{"RegexMismatch", "scene Menu\nexpect text /Canvas/Title ~ \"^eady\"\n", 2,
                  "expected text matching \"^eady\", found \"Ready\""},
         FailCase{"FieldWrong", "scene Menu\nexpect field /Canvas/Zone[1] Test.Counter presses > 10\n", 2,
                  "expected Test.Counter.presses > 10, found 10"},
-        FailCase{"FieldColourWrong", "scene Menu\nexpect field /Canvas/Play Test.Counter colour = 1,1,1,1\n", 2,
-                 "expected Test.Counter.colour = 1,1,1,1, found 1,0.5,0,1"},
+        FailCase{"FieldColourWrong", "scene Menu\nexpect field /Canvas/Play Test.Counter colour = 1,1,1,1\n",
+                 2, "expected Test.Counter.colour = 1,1,1,1, found 1,0.5,0,1"},
         FailCase{"FieldColourShort", "scene Menu\nexpect field /Canvas/Play Test.Counter colour = 1,1,1\n", 2,
                  "expected r,g,b,a"},
         FailCase{"FieldUnknown", "scene Menu\nexpect field /Canvas/Play Test.Counter speed = 1\n", 2,
                  "Test.Counter has no field speed"},
         FailCase{"FieldBadOp", "scene Menu\nexpect field /Canvas/Play Test.Counter presses ~ 1\n", 2,
                  "expected one of = != < <= > >=, found ~"},
-        FailCase{"FieldStringOrdered", "scene Menu\nexpect field /Canvas/Play Test.Counter caption < \"a\"\n", 2,
-                 "only = and != compare it"},
+        FailCase{"FieldStringOrdered", "scene Menu\nexpect field /Canvas/Play Test.Counter caption < \"a\"\n",
+                 2, "only = and != compare it"},
         FailCase{"IndexPastTheSiblings", "scene Menu\nexpect active /Canvas/Zone[3] true\n", 2,
                  "no node at /Canvas/Zone[3]"},
         FailCase{"TaggedWrongCount", "scene Menu\nexpect tagged Respawn 4\n", 2,
@@ -447,7 +454,8 @@ TEST_F(ScenarioFixture, ANulByteInALineIsShownNotCutAt) {
 }
 
 TEST(ScenarioMessages, ControlBytesAreEscapedAndTheRestKept) {
-    EXPECT_EQ(ScenarioRunner::Printable(std::string("a\0b\x1b[2J\x7f\xc3\xa9", 10)), "a\\x00b\\x1b[2J\\x7f\xc3\xa9");
+    EXPECT_EQ(ScenarioRunner::Printable(std::string("a\0b\x1b[2J\x7f\xc3\xa9", 10)),
+              "a\\x00b\\x1b[2J\\x7f\xc3\xa9");
     ScenarioRunner::Result r;
     r.ok = false;
     r.line = 1;

@@ -5,8 +5,8 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/ui/input_field.h"
-#include "platform/ui/ui_text.h"
 #include "platform/ui/ui_fixture.h"
+#include "platform/ui/ui_text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ using velmor::FrameLimiter;
 
 TEST(FrameLimiter, PacesOnlyWithoutVerticalSyncAndWithATarget) {
     FrameLimiter l;
-    EXPECT_EQ(l.Wait(1.0, 60, 1), 0);   // the swap paces it
-    EXPECT_EQ(l.Wait(1.0, -1, 0), 0);   // no target: as fast as it goes
+    EXPECT_EQ(l.Wait(1.0, 60, 1), 0);  // the swap paces it
+    EXPECT_EQ(l.Wait(1.0, -1, 0), 0);  // no target: as fast as it goes
     EXPECT_EQ(l.Wait(1.0, 0, 0), 0);
     EXPECT_NEAR(l.Wait(1.0, 50, 0), 0.02, 1e-12);
 }
