@@ -154,8 +154,10 @@ std::string LastErrorLine() {
 std::vector<std::string> NextWords(const std::vector<std::string>& lines, size_t from) {
     std::vector<std::string> words;
     std::string error;
-    for (size_t i = from; i < lines.size(); ++i)
-        if (ScenarioRunner::Tokenize(lines[i], words, error) && !words.empty()) return words;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (!ScenarioRunner::Tokenize(lines[i], words, error)) return {};  // a broken line is a line
+        if (!words.empty()) return words;
+    }
     return {};
 }
 

@@ -15,6 +15,7 @@
 
 using namespace platform;
 using velmor::ScenarioRunner;
+using namespace std::string_literals;
 
 namespace {
 
@@ -448,18 +449,17 @@ TEST(ScenarioTokens, QuotesAndEscapes) {
 }
 
 TEST_F(ScenarioFixture, ANulByteInALineIsShownNotCutAt) {
-    auto r = Runner().RunText(std::string("frames 1\njump\0ing 3\n", 22));
+    auto r = Runner().RunText("frames 1\njump\0ing 3\n"s);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.Describe("x.txt"), "x.txt:2: jump\\x00ing 3\n  unknown command jump\\x00ing");
 }
 
 TEST(ScenarioMessages, ControlBytesAreEscapedAndTheRestKept) {
-    EXPECT_EQ(ScenarioRunner::Printable(std::string("a\0b\x1b[2J\x7f\xc3\xa9", 10)),
-              "a\\x00b\\x1b[2J\\x7f\xc3\xa9");
+    EXPECT_EQ(ScenarioRunner::Printable("a\0b\x1b[2J\x7f\xc3\xa9"s), "a\\x00b\\x1b[2J\\x7f\xc3\xa9");
     ScenarioRunner::Result r;
     r.ok = false;
     r.line = 1;
-    r.lineText = std::string("jump\0ing", 8);
+    r.lineText = "jump\0ing"s;
     r.message = "unknown command " + r.lineText;
     EXPECT_EQ(r.Describe("x.txt"), "x.txt:1: jump\\x00ing\n  unknown command jump\\x00ing");
 }

@@ -1,5 +1,6 @@
 // The window app under a private X server: what the game asks of the display reaches the
 // window and the renderer, and a screenshot that cannot be taken fails the run.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,16 +25,22 @@ using namespace platform;
 // Plays the game's part: asks for a size and a quality on one frame, and notes what the
 // renderer has on every frame.
 struct DisplayAsker : Behaviour {
+    bool fullScreen = false;
     int frame = 0;
     std::vector<int> widths;
     int quality = -1;
+    bool sawFullScreen = false;
     void OnUpdate() override {
         if (++frame == 3) {
-            Application::SetResolution(800, 480, false);
+            Application::SetResolution(800, 480, fullScreen);
             Application::SetQualityLevel(0);
         }
         RenderSystem* rs = RenderSystem::Current();
-        if (rs && rs->renderer()) widths.push_back(rs->renderer()->width());
+        if (rs && rs->renderer()) {
+            widths.push_back(rs->renderer()->width());
+            auto* win = static_cast<SDL_Window*>(rs->renderer()->context().nativeWindow());
+            if (win && (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN)) sawFullScreen = true;
+        }
         if (rs) quality = rs->qualityLevel();
     }
 };
@@ -71,6 +78,18 @@ TEST_F(WindowRun, TheGamesResolutionAndQualityReachTheWindowAndStay) {
     EXPECT_EQ(Application::screenWidth(), 800);
     EXPECT_EQ(Application::screenHeight(), 480);
     EXPECT_EQ(asker->quality, 0);
+    EXPECT_FALSE(asker->sawFullScreen);
+}
+
+TEST_F(WindowRun, TheLowMemoryProfilesFullScreenGoesFullScreen) {
+    auto* asker = engine.CreateNode("Asker")->AddComponent<DisplayAsker>();
+    asker->fullScreen = true;
+    velmor::AppOptions o;
+    o.frames = 20;
+    const int rc = velmor::RunWindow(engine, o);
+    if (rc == velmor::kNoWindow) GTEST_SKIP() << "no OpenGL 3.3 context on this display";
+    EXPECT_TRUE(asker->sawFullScreen);
+    EXPECT_TRUE(Application::fullScreen());  // the window never took it back
 }
 
 TEST_F(WindowRun, AScreenshotNeverReachedOrNotWrittenFailsTheRun) {
