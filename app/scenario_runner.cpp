@@ -505,9 +505,9 @@ bool ScenarioRunner::Execute(const std::vector<std::string>& w, std::string& err
         InputFeed::Text(w[2]);
         if (!Step()) return true;
         InputFeed::KeyDown(Key::Return);
-        if (!Step()) return true;
-        InputFeed::KeyUp(Key::Return);
-        Step();
+        running = Step();
+        InputFeed::KeyUp(Key::Return);  // let go even when the game quit meanwhile
+        if (running) Step();
         return true;
     }
     if (cmd == "ads") {
