@@ -1,39 +1,38 @@
 #include "app/runtime.h"
 
-#include "app/autoplay.h"
-
 #include <chrono>
 #include <filesystem>
 
 #include "ads/AdsTypes.h"
 #include "ads/PkgManager.h"
+#include "app/autoplay.h"
 #include "audio/AudioTypes.h"
 #include "frontend/FrontendTypes.h"
 #include "frontend/MyLoading.h"
+#include "opponents/AICarController.h"
 #include "opponents/OpponentTypes.h"
 #include "platform/ads/ad_network_system.h"
-#include "race/RaceTypes.h"
-#include "results/ResultsTypes.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
 #include "platform/content/content.h"
-#include "platform/input/input_system.h"
-#include "platform/physics/physics_types.h"
-#include "platform/render/render_types.h"
-#include "platform/vehicle/vehicle_types.h"
-#include "opponents/AICarController.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/ui_system.h"
-#include "platform/ui/ui_types.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
+#include "platform/input/input_system.h"
 #include "platform/nav/nav_types.h"
 #include "platform/nav/scene_nav_builder.h"
 #include "platform/path/path_types.h"
+#include "platform/physics/physics_types.h"
+#include "platform/render/render_types.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_types.h"
+#include "platform/vehicle/vehicle_types.h"
+#include "race/RaceTypes.h"
+#include "results/ResultsTypes.h"
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
 #include "state/StateTypes.h"
@@ -80,7 +79,9 @@ void ConnectAdvertOverlay() {
     });
 }
 
-std::string ContentRoot(const AppOptions& o) { return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir; }
+std::string ContentRoot(const AppOptions& o) {
+    return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir;
+}
 
 bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     std::string dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
@@ -91,8 +92,8 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     SetLogFile((std::filesystem::path(dir) / "velmor-offroad.log").string());
     SettingsStore::SetCurrent(SettingsStore::Open(SettingsPath(dir)));
 
-    const uint64_t seed = o.seed ? *o.seed
-                                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const uint64_t seed =
+        o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     Random::Seed(seed);
     Application::SetEditor(o.dev);
     if (o.memoryMb > 0) Application::OverrideSystemMemorySize(o.memoryMb);

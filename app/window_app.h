@@ -1,6 +1,10 @@
 // The window app: an SDL window with OpenGL, wall-clock frames, input from mouse, keyboard,
-// touch and gamepads, sound through SDL, and the simulated adverts drawn over the game.
+// touch and gamepads, sound through SDL, and the simulated adverts drawn over the game. It
+// applies what the game asks of the display: resolution and full screen, vertical sync, the
+// target frame rate and the quality level; links open in the desktop's browser.
 #pragma once
+
+#include <string>
 
 #include "app/app_options.h"
 #include "platform/core/engine.h"
@@ -15,5 +19,21 @@ bool DisplayAvailable();
 int RunWindow(platform::Engine& engine, const AppOptions& options);
 
 constexpr int kNoWindow = 3;
+
+// Paces frames when vertical sync is off and a target frame rate is set: frames start on a
+// fixed schedule, and a late frame restarts the schedule instead of hurrying to catch up.
+class FrameLimiter {
+public:
+    // Called when a frame is done, at `now` seconds; how long to sleep before the next begins
+    // (0: at once, also whenever vertical sync is on or no target is set).
+    double Wait(double now, int targetFrameRate, int vSyncCount);
+
+private:
+    double due_ = -1;  // when the next frame should begin; -1 when not pacing
+};
+
+// The address the desktop's browser opens for a game link: a store link becomes the store's
+// web page; web links stay as they are.
+std::string BrowserLink(const std::string& url);
 
 }  // namespace velmor

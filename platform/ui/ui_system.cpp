@@ -462,6 +462,7 @@ bool UiSystem::TouchDownOn(Node* node, std::string& error) {
             (hit.target ? "'" + hit.target->name() + "'" : std::string("nothing that receives touches")));
     scriptTouchDown_ = true;
     scriptTouchAt_ = at;
+    scriptTouchDownAt_ = at;
     InputFeed::TouchDown(InputFeed::kScriptId, at);
     return true;
 }
@@ -474,6 +475,16 @@ bool UiSystem::TouchUpOn(Node* node, std::string& error) {
     scriptTouchDown_ = false;
     if (auto r = ScreenRectOf(node)) scriptTouchAt_ = r->center();
     InputFeed::TouchUp(InputFeed::kScriptId, scriptTouchAt_);
+    return true;
+}
+
+bool UiSystem::TouchMoveBy(Vec2 offset, std::string& error) {
+    if (!scriptTouchDown_) {
+        error = "no scripted touch is down";
+        return false;
+    }
+    scriptTouchAt_ = scriptTouchDownAt_ + offset;
+    InputFeed::TouchMove(InputFeed::kScriptId, scriptTouchAt_);
     return true;
 }
 

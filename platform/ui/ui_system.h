@@ -74,6 +74,9 @@ public:
     // element. False with a reason when the node is not on a shown canvas.
     bool TouchDownOn(Node* node, std::string& error);
     bool TouchUpOn(Node* node, std::string& error);
+    // Moves that finger to `offset` screen pixels from where it went down (a drag); a later
+    // TouchUpOn(null) lifts it there.
+    bool TouchMoveBy(Vec2 offset, std::string& error);
     // The text a node shows: its label, input field or text mesh; nullopt when it has none.
     static std::optional<std::string> ReadText(const Node* node);
 
@@ -137,6 +140,7 @@ private:
     Ref<InputField> focused_;
     bool scriptTouchDown_ = false;
     Vec2 scriptTouchAt_{0, 0};
+    Vec2 scriptTouchDownAt_{0, 0};
 };
 
 }  // namespace platform
