@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class NavMeshCache : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmor-navcache-test";
+    // One folder per test: the tests may run side by side.
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("velmor-navcache-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         std::filesystem::remove_all(folder);
         ClearNavMeshCache();
