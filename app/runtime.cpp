@@ -110,6 +110,7 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     engine.System<AudioSystem>();  // the null device until the window app opens a real one
     InstallContent(engine, ContentRoot(o));
     InstallSceneNavMesh(engine);  // levels carry no baked mesh: it is built as they load
+    SetNavMeshCacheFolder((std::filesystem::path(dir) / "navmesh").string());  // built meshes kept here
     return true;
 }
 

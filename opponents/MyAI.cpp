@@ -23,6 +23,8 @@ namespace {
 constexpr float kNosBonus = 5.0f;  // added to the level's nitro offset
 constexpr int kWaypointsLostOnHit = 3;
 constexpr double kHitStopSeconds = 1.0;  // real time
+// Only a car this close ahead is paced; an unlimited ray would be tested against the whole track.
+constexpr float kLookAheadDistance = 30.0f;
 }  // namespace
 
 void MyAI::OnEnable() {
@@ -97,7 +99,7 @@ void MyAI::LookAhead(float speed) {
         return n && n != self && !n->IsChildOf(self);
     };
     platform::RaycastHit hit;
-    if (!world->Raycast(origin->position(), origin->forward(), platform::kInfiniteDistance, hit,
+    if (!world->Raycast(origin->position(), origin->forward(), kLookAheadDistance, hit,
                         platform::kDefaultRaycastLayers, platform::QueryTriggers::Ignore, notMine))
         return;
     Node* hitNode = hit.node();

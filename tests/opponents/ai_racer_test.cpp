@@ -150,6 +150,17 @@ TEST_F(Racer, TheCarAheadOnTheRayTakesThisCarsSpeed) {
     EXPECT_NEAR(Follower(aside)->speed, 22.5f, 1e-3f);  // nobody behind it
 }
 
+TEST_F(Racer, TheLookAheadReachesThirtyMetres) {
+    MyAI* far = Opponent("Far", Vec3(30, 0, 45));  // 45 m ahead on the ray
+    MyAI* behind = Opponent("Behind", Vec3(30, 0, 0));
+    far->nosEffect->SetActive(true);
+    far->_nosFactor = 20.0f;
+    Start();
+    Frames(1);
+    EXPECT_NEAR(Follower(behind)->speed, 32.5f, 1e-3f);
+    EXPECT_NEAR(Follower(far)->speed, 22.5f, 1e-3f);  // too far ahead to be paced
+}
+
 TEST_F(Racer, RammedItStopsForASecondOfRealTimeAndRestartsThreeWaypointsBack) {
     struct Case {
         int lastReached, restartAt;
