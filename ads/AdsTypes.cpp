@@ -29,6 +29,8 @@ void RegisterAdsTypes(platform::Registry& reg) {
 
     reg.Type<PkgManager>("VelmorPkg.PkgManager")
         .Field("showLogs", &PkgManager::showLogs)
+        .Field("rateUsCounter", &PkgManager::rateUsCounter)
+        .Field("adCounter", &PkgManager::adCounter)
         .Op("ShowIntrstitial", &PkgManager::ShowIntrstitial)
         .Op("ShowRewarded", &PkgManager::ShowRewarded)
         .Op("ShowIntrstitialNow", &PkgManager::ShowIntrstitialNow)

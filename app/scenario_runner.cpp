@@ -715,6 +715,14 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
         for (const std::string& url : opened) error += " \"" + url + "\"";
         return false;
     }
+    if (what == "advert") {
+        if (w.size() != 3 || (w[2] != "none" && w[2] != "interstitial" && w[2] != "rewarded"))
+            return error = "usage: expect advert none|interstitial|rewarded", false;
+        const auto show = AdNetwork::Instance().CurrentShow();
+        const std::string have = show ? AdFormatName(show->format) : "none";
+        if (have != w[2]) return error = "expected advert " + w[2] + " on screen, found " + have, false;
+        return true;
+    }
     if (what == "timescale") {
         double want;
         if (w.size() != 3) return error = "usage: expect timescale VALUE", false;
