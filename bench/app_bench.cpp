@@ -1,7 +1,8 @@
 // Start-up, headless, in-process: from nothing to a scene active, as the executable does it
 // (data folder, settings store, product settings, registered types, content, engine systems),
-// then the scene loaded in fixed 1/60 s frames until it is the active one. The scene is
-// kStartScene unless VELMOR_BENCH_SCENE names another (e.g. VELMOR_BENCH_SCENE=TraditionalEnv).
+// then fixed 1/60 s frames until the target scene is the active one. By default the game's own
+// front door: "SplashB" loaded, its five seconds of splash played, until "Menu" is active.
+// VELMOR_BENCH_SCENE names another scene to load and wait for (e.g. TraditionalEnv).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "app/app_options.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
+#include "platform/ads/ad_network.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -23,15 +25,23 @@ namespace {
 using namespace platform;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kStartScene = "Demo";
+constexpr const char* kStartScene = "SplashB";
+constexpr const char* kTargetScene = "Menu";
+constexpr int kMaxFrames = 1200;  // 20 s of frames
 
-std::string BenchScene() {
+struct Route {
+    std::string load;
+    std::string target;
+};
+
+Route BenchRoute() {
     const char* s = std::getenv("VELMOR_BENCH_SCENE");
-    return s && *s ? s : kStartScene;
+    if (s && *s) return {s, s};
+    return {kStartScene, kTargetScene};
 }
 
 void BM_StartToSceneActive(benchmark::State& state) {
-    const std::string scene = BenchScene();
+    const Route route = BenchRoute();
     SetLogEcho(false);
     const std::string dataDir = (std::filesystem::temp_directory_path() / "velmor-app-bench").string();
     int frames = 0;
@@ -41,6 +51,7 @@ void BM_StartToSceneActive(benchmark::State& state) {
         Application::ResetForTests();
         Application::ResetQuit();
         ClearCurrentNavMesh();
+        AdNetwork::ResetInstance();
         state.ResumeTiming();
 
         const auto t0 = Clock::now();
@@ -51,21 +62,19 @@ void BM_StartToSceneActive(benchmark::State& state) {
         o.seed = 1;
         std::string error;
         if (!velmor::SetUpRuntime(o, *engine, error)) return state.SkipWithError(error.c_str());
-        auto load = engine->LoadSceneAsync(scene);
-        for (frames = 0;
-             frames < velmor::ScenarioRunner::kMaxLoadFrames && engine->activeSceneName() != scene;
-             ++frames) {
+        auto load = engine->LoadSceneAsync(route.load);
+        for (frames = 0; frames < kMaxFrames && engine->activeSceneName() != route.target; ++frames) {
             engine->Frame(velmor::ScenarioRunner::kFrame);
-            if (load->failed) return state.SkipWithError(("scene " + scene + " did not load").c_str());
+            if (load->failed) return state.SkipWithError(("scene " + route.load + " did not load").c_str());
         }
-        if (engine->activeSceneName() != scene) return state.SkipWithError("the scene never became active");
+        if (engine->activeSceneName() != route.target) return state.SkipWithError("the scene never became active");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
 
         state.PauseTiming();
         engine.reset();
         state.ResumeTiming();
     }
-    state.SetLabel(scene);
+    state.SetLabel(route.load == route.target ? route.load : route.load + " to " + route.target);
     state.counters["frames_to_active"] = frames;
 }
 BENCHMARK(BM_StartToSceneActive)
