@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/audio_source.h"
+#include "platform/vehicle/chase_camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -108,6 +109,7 @@ void VehicleController::ResetPackageState() {
     useGlobalDirection = nullptr;
     globalDirection = nullptr;
     gAICars.clear();
+    ChaseCamera::ResetView();
 }
 
 const char* VehicleController::AudioSlotName(int slot) {
