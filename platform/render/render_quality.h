@@ -11,7 +11,7 @@ namespace platform {
 struct Frame;
 
 struct RenderQuality {
-    float drawDistance = 0.0f;  // metres; 0: the cameras' own far clip
+    float drawDistance = 0.0f;   // metres; 0: the cameras' own far clip
     float particleShare = 1.0f;  // of each emitter's rate and burst
     bool motionBlur = true;
     float resolutionScale = 1.0f;  // 3D view, of the screen's size

@@ -31,8 +31,8 @@ float HeadingOf(const Node* n) {
 
 void ChaseCamera::SelectView(int view) {
     if (view < 0 || view >= kViewCount) {
-        LogWarning("ChaseCamera: no view " + std::to_string(view) + " (there are " + std::to_string(kViewCount) +
-                   "); the view stays as it was");
+        LogWarning("ChaseCamera: no view " + std::to_string(view) + " (there are " +
+                   std::to_string(kViewCount) + "); the view stays as it was");
         return;
     }
     gView = static_cast<ChaseView>(view);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/audio/audio_source.h"
-#include "platform/vehicle/chase_camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -13,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/mobile_control_panel.h"
 #include "platform/vehicle/steering.h"
 

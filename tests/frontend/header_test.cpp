@@ -134,7 +134,7 @@ TEST_F(HeaderTest, RefreshShowsTheWalletAndHidingKeepsItCurrent) {
 
     header.manager->HandleHeaderCanvas(false);  // the race hides it ...
     EXPECT_FALSE(header.canvas->enabled());
-    store.SetInt(Keys::TotalCoins, 13145);  // ... and the results pay
+    store.SetInt(Keys::TotalCoins, 13145);     // ... and the results pay
     header.manager->HandleHeaderCanvas(true);  // the next menu screen shows it again
     EXPECT_TRUE(header.canvas->enabled());
     EXPECT_EQ(header.coins->text, "13145");
@@ -207,18 +207,21 @@ TEST_P(HeaderNames, TheTypedNameIsCleanedOrTheOldOneStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderNames,
-    ::testing::Values(NameCase{"Plain", "Tomas", "Tomas"}, NameCase{"Trimmed", "  Anouk  ", "Anouk"},
-                      NameCase{"EmptyKeepsTheOld", "", "Rhea"}, NameCase{"BlankKeepsTheOld", "    ", "Rhea"},
-                      NameCase{"InvisibleKeepsTheOld", "\xE2\x80\x8B\t", "Rhea"},
-                      NameCase{"CutToSixteen", "Maximilian Alexander", "Maximilian Alexa"},
-                      NameCase{"ControlsDropped", "Ko\x01"
-                                                  "fi\n",
-                               "Kofi"},
-                      NameCase{"CharactersNotBytes", "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
-                                                     "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
-                                                     "\xA9\xC3\xA9\xC3\xA9",
-                               "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
-                               "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}),
+    ::testing::Values(
+        NameCase{"Plain", "Tomas", "Tomas"}, NameCase{"Trimmed", "  Anouk  ", "Anouk"},
+        NameCase{"EmptyKeepsTheOld", "", "Rhea"}, NameCase{"BlankKeepsTheOld", "    ", "Rhea"},
+        NameCase{"InvisibleKeepsTheOld", "\xE2\x80\x8B\t", "Rhea"},
+        NameCase{"CutToSixteen", "Maximilian Alexander", "Maximilian Alexa"},
+        NameCase{"ControlsDropped",
+                 "Ko\x01"
+                 "fi\n",
+                 "Kofi"},
+        NameCase{"CharactersNotBytes",
+                 "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+                 "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+                 "\xA9\xC3\xA9\xC3\xA9",
+                 "\xC3\x89\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+                 "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderTest, TypingANameThroughTheFieldSavesItOnReturn) {

@@ -10,10 +10,10 @@
 #include "frontend_fixture.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
-#include "platform/vehicle/chase_camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_text.h"
+#include "platform/vehicle/chase_camera.h"
 #include "state/StoredKeys.h"
 
 namespace frontendtest {
@@ -251,7 +251,6 @@ TEST_F(SettingsTest, OneOverlayLivesForTheRun) {
     MySettingsManager::Instance->HandleSettingsCanvas(true);
     EXPECT_TRUE(overlay.canvas->enabled());
 }
-
 
 class SettingsSwitches : public SettingsTest {
 protected:

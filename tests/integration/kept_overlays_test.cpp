@@ -10,8 +10,8 @@
 #include "frontend/MyShopManager.h"
 #include "integration/content_fixture.h"
 #include "platform/audio/audio_listener.h"
-#include "platform/core/log.h"
 #include "platform/content/content.h"
+#include "platform/core/log.h"
 #include "platform/input/input_feed.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/canvas.h"
@@ -32,7 +32,8 @@ protected:
         ContentTest::SetUp();
         // What the start scene holds of them.
         engine->CreateScene("Start");
-        for (const char* t : {"Kept/Header", "Kept/Shop", "Kept/Settings"}) ASSERT_NE(Instantiate(t), nullptr) << t;
+        for (const char* t : {"Kept/Header", "Kept/Shop", "Kept/Settings"})
+            ASSERT_NE(Instantiate(t), nullptr) << t;
         engine->Frame(kFrame);
     }
     std::string Text(const std::string& path) const {
@@ -115,10 +116,13 @@ TEST_F(KeptOverlays, PauseInTheRaceOpensOnePanelSilencesTheGameAndResumeGoesOn) 
     EXPECT_EQ(engine->activeSceneName(), "SnowEnv");
 
     // Restart loads the map's scene again, with the race on top.
+    const Ref<Node> firstRace = At("/GameManager");
     Tap("/RaceUI/UiBtnsCanvas/PauseBtn");
     Tap("/MySettingsManager/Panel/PauseBtns/RestartBtn");
     EXPECT_FALSE(CanvasOn("/MySettingsManager"));
-    ASSERT_GE(RunUntil([this] { return engine->FindScene("Racing") != nullptr && At("/GameManager"); }, 60), 0);
+    ASSERT_GE(RunUntil([this] { return engine->FindScene("Racing") != nullptr && At("/GameManager"); }, 60),
+              0);
+    EXPECT_FALSE(firstRace) << "a new race, not the old one";
     EXPECT_EQ(engine->activeSceneName(), "SnowEnv");
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
 }

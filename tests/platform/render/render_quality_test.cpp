@@ -1,5 +1,7 @@
 // What the quality level changes in a collected frame: draw distance and the fog that hides its
 // edge, motion blur, the 3D resolution share, and how many particles emitters make.
+#include "platform/render/render_quality.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +13,6 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/motion_blur.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/render/render_quality.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/render_system.h"
 

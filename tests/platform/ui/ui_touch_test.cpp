@@ -508,17 +508,21 @@ TEST(InputFieldText, NamesAreTrimmedPrintableAndCutToTheLimit) {
         {"", 16, ""},
         {"      ", 16, ""},
         {"\t \n ", 16, ""},
-        {"\xC2\xA0\xE2\x80\x83Mei\xE3\x80\x80", 16, "Mei"},          // no-break, em and ideographic spaces
-        {"\xE2\x80\x8B\xE2\x80\x8B", 16, ""},                        // zero-width spaces only
-        {"Jo\xE2\x80\xAEnas", 16, "Jonas"},                            // a direction override is dropped
+        {"\xC2\xA0\xE2\x80\x83Mei\xE3\x80\x80", 16, "Mei"},  // no-break, em and ideographic spaces
+        {"\xE2\x80\x8B\xE2\x80\x8B", 16, ""},                // zero-width spaces only
+        {"Jo\xE2\x80\xAEnas", 16, "Jonas"},                  // a direction override is dropped
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 16, "ABCDEFGHIJKLMNOP"},
-        {"ABCDEFGHIJKLMNO  Z", 16, "ABCDEFGHIJKLMNO"},                  // no trailing space after the cut
+        {"ABCDEFGHIJKLMNO  Z", 16, "ABCDEFGHIJKLMNO"},  // no trailing space after the cut
         {"\xC3\x89mile \xC3\x89lodie Durand", 16, "\xC3\x89mile \xC3\x89lodie Dur"},  // characters, not bytes
         {"  Ana\x01  ", 0, "Ana"},
     };
     for (auto& c : cases) EXPECT_EQ(InputField::CleanLine(c.in, c.limit), c.out) << c.in;
     EXPECT_EQ(InputField::Trim("  a b  "), "a b");
-    EXPECT_EQ(InputField::Sanitize("a\xE2\x80\x8D" "b", 0), "ab") << "a zero-width joiner is not text to keep";
+    EXPECT_EQ(InputField::Sanitize("a\xE2\x80\x8D"
+                                   "b",
+                                   0),
+              "ab")
+        << "a zero-width joiner is not text to keep";
 }
 
 TEST_F(Routing, HitTestAnswersWithoutTouching) {

@@ -111,7 +111,8 @@ TEST_F(Chase, TheFarViewSitsFurtherBackAndHigher) {
     EXPECT_EQ(ChaseCamera::view(), ChaseView::Far);
     Seconds(3);
     EXPECT_NEAR(HorizontalDistance(), nearDistance * ChaseCamera::kFarDistanceScale, 0.05f);
-    EXPECT_NEAR(chase->node()->position().y - car->position().y, nearHeight * ChaseCamera::kFarHeightScale, 0.1f);
+    EXPECT_NEAR(chase->node()->position().y - car->position().y, nearHeight * ChaseCamera::kFarHeightScale,
+                0.1f);
     EXPECT_FLOAT_EQ(chase->distance, 6.5f) << "the rig's own setting is untouched";
     const Vec3 toCar =
         glm::normalize(car->position() + Vec3(0, chase->lookAtHeight, 0) - chase->node()->position());
