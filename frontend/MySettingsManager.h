@@ -71,7 +71,7 @@ public:
 
 private:
     platform::Canvas* TakeCanvas();
-    void Flip(const char* key, platform::Node* pictures, bool music);
+    void Flip(const char* key, platform::Node* pictures, bool isMusic);
     void Close();
 
     platform::Ref<platform::Canvas> _canvas;

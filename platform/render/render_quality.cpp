@@ -11,7 +11,7 @@ RenderQuality QualityForLevel(int level) {
     // Tuned for the race tracks: at the lowest level the next corner or two stays in view.
     static constexpr RenderQuality kLevels[] = {
         {180.0f, 0.25f, false, 0.6f},  // very low
-        {320.0f, 0.5f, false, 0.8f},   // low
+        {450.0f, 0.5f, false, 0.85f},  // low
         {0.0f, 1.0f, true, 1.0f},      // medium and up: everything
     };
     constexpr int kCount = static_cast<int>(sizeof(kLevels) / sizeof(kLevels[0]));

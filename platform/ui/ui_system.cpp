@@ -262,7 +262,8 @@ UiSystem::Press* UiSystem::FindPress(int64_t id) {
 
 void UiSystem::OnFrameBegin(float realDelta) {
     stale_ = true;  // last frame's code and loads may have changed anything
-    caretClock_ += std::max(realDelta, 0.0f);
+    // Kept within one blink so a field left focused for hours still blinks evenly.
+    caretClock_ = std::fmod(caretClock_ + std::max(realDelta, 0.0f), InputField::kCaretBlinkPeriod);
     InputSystem* in = InputSystem::Current();
     static const std::vector<Touch> kNone;
     const std::vector<Touch>& touches = in ? in->touches() : kNone;

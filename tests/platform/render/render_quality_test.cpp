@@ -63,7 +63,7 @@ struct LevelCase {
 TEST_F(Quality, EachLevelDrawsItsOwnPicture) {
     const LevelCase cases[] = {
         {0, 180, false, 0.6f, 180},
-        {1, 320, false, 0.8f, 320},
+        {1, 450, false, 0.85f, 450},
         {2, 1000, true, 1.0f, 0},
         {5, 1000, true, 1.0f, 0},
     };
