@@ -75,6 +75,7 @@ void DrawUi(Renderer& renderer, Frame& frame) {
             style.align = AlignOf(c.alignment);
             style.wrap = c.wrap;
             frame.ui.DrawText(c.text, ToPixels(c.rect), style);
+            if (c.caret) frame.ui.DrawCaret(c.text, ToPixels(c.rect), style);
         }
     }
     for (const UiWorldText& t : ui->worldTexts()) {

@@ -6,6 +6,7 @@
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
+#include "frontend/MyShopManager.h"
 #include "platform/core/registry.h"
 
 namespace VelmorGameSet {
@@ -17,11 +18,37 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("SelectedLvlCutScene", &CutSceneManager::SelectedLvlCutScene);
 
     reg.Type<MyHeaderManager>("VelmorGameSet.MyHeaderManager")
+        .Field("exitBtnObj", &MyHeaderManager::exitBtnObj)
+        .Field("backBtnObj", &MyHeaderManager::backBtnObj)
+        .Field("nameTextField", &MyHeaderManager::nameTextField)
         .Field("nameText", &MyHeaderManager::nameText)
+        .Field("shopBtn", &MyHeaderManager::shopBtn)
         .Field("totalCoinsText", &MyHeaderManager::totalCoinsText)
         .Field("totalDiamondsText", &MyHeaderManager::totalDiamondsText)
         .Op("PutData", &MyHeaderManager::PutData)
-        .Op("HandleHeaderCanvas", &MyHeaderManager::HandleHeaderCanvas);
+        .Op("HandleHeaderCanvas", &MyHeaderManager::HandleHeaderCanvas)
+        .Op("ShowSettingsPanel", &MyHeaderManager::ShowSettingsPanel)
+        .Op("ShowShopPanel", &MyHeaderManager::ShowShopPanel)
+        .Op("ShowExitBtn", &MyHeaderManager::ShowExitBtn)
+        .Op("ShowBackBtn", &MyHeaderManager::ShowBackBtn)
+        .Op("EnableShopBtn", &MyHeaderManager::EnableShopBtn)
+        .Op("ExitGame", &MyHeaderManager::ExitGame)
+        .Op("SetName", &MyHeaderManager::SetName)
+        .Op("ShowRewarded", &MyHeaderManager::ShowRewarded)
+        .Op("MoveToLastScene", &MyHeaderManager::MoveToLastScene)
+        .Op("GiveReward", &MyHeaderManager::GiveReward);
+
+    reg.Type<MyShopManager>("VelmorGameSet.MyShopManager")
+        .Field("allCarsText", &MyShopManager::allCarsText)
+        .Field("allLvlsText", &MyShopManager::allLvlsText)
+        .Op("HandleShopCanvas", &MyShopManager::HandleShopCanvas)
+        .Op("ShowRewarded", &MyShopManager::ShowRewarded)
+        .Op("AddCoins", &MyShopManager::AddCoins)
+        .Op("AllCars", &MyShopManager::AllCars)
+        .Op("AllLvls", &MyShopManager::AllLvls)
+        .Op("RemoveAds", &MyShopManager::RemoveAds)
+        .Op("AllGame", &MyShopManager::AllGame)
+        .Op("GiveReward", &MyShopManager::GiveReward);
 
     reg.Type<MyLoading>("VelmorGameSet.MyLoading")
         .Field("loadingBar", &MyLoading::loadingBar)
@@ -56,9 +83,18 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Field("pauseBtnsObj", &MySettingsManager::pauseBtnsObj)
         .Op("HandleSettingsCanvas", &MySettingsManager::HandleSettingsCanvas)
         .Op("PutData", &MySettingsManager::PutData)
+        .Op("SoundSettings", &MySettingsManager::SoundSettings)
+        .Op("MusicSettings", &MySettingsManager::MusicSettings)
+        .Op("GraphicsSettings", &MySettingsManager::GraphicsSettings)
+        .Op("CtrlsSettings", &MySettingsManager::CtrlsSettings)
+        .Op("CamsSettings", &MySettingsManager::CamsSettings)
         .Op("GraphicsVisualSettings", &MySettingsManager::GraphicsVisualSettings)
         .Op("CtrlsVisualSettings", &MySettingsManager::CtrlsVisualSettings)
-        .Op("CamsVisualSettings", &MySettingsManager::CamsVisualSettings);
+        .Op("CamsVisualSettings", &MySettingsManager::CamsVisualSettings)
+        .Op("UpdateTitle", &MySettingsManager::UpdateTitle)
+        .Op("Resume", &MySettingsManager::Resume)
+        .Op("Restart", &MySettingsManager::Restart)
+        .Op("Home", &MySettingsManager::Home);
 }
 
 }  // namespace VelmorGameSet

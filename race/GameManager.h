@@ -58,6 +58,8 @@ public:
     platform::Ref<platform::Node> gasBtnObj;
     platform::Ref<platform::Node> preparingLvlPanel;
     platform::Ref<platform::Node> autoRaceMarker;
+    // The race's own pause panel, for a race started without the menus' settings overlay.
+    platform::Ref<platform::Node> pausePanel;
     platform::Ref<platform::UiText> lvlNoText;
     platform::Ref<platform::UiText> lvlText;  // speed read-out
     platform::Ref<platform::Canvas> controlsCanvas, uiBtnsCanvas;
@@ -140,6 +142,8 @@ public:
     void Brake(float value);
     void HandleTimescale(float timescale);
     void PlayerDriftFactor(int value);
+    // Opens the settings overlay as the pause screen when it exists, else the race's own panel:
+    // one pause panel either way.
     void ShowPausePanel();
     // Scene changes: Restart and SwitchScene show an interstitial first; Next does not.
     void Restart();
