@@ -1,6 +1,7 @@
 #include "opponents/MyAI.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
@@ -24,6 +25,21 @@ constexpr float kNosBonus = 5.0f;  // added to the level's nitro offset
 constexpr int kWaypointsLostOnHit = 3;
 constexpr double kHitStopSeconds = 1.0;  // real time
 }  // namespace
+
+namespace {
+// Medium keeps the level's offset as it is. Easy holds the field behind the player and hard runs
+// it ahead, by a multiple of the offset's size (never less than kMinDifficultyOffset, so a level
+// without an offset still feels the difficulty).
+constexpr float kMinDifficultyOffset = 2.0f;  // m/s
+constexpr float kEasyScale = 2.5f;
+constexpr float kHardScale = 1.5f;
+}  // namespace
+
+float MyAI::DifficultyPaceOffset(float levelOffset, int aiCmplx) {
+    if (aiCmplx == 1) return levelOffset;
+    const float size = std::max(std::fabs(levelOffset), kMinDifficultyOffset);
+    return aiCmplx < 1 ? -kEasyScale * size : kHardScale * size;
+}
 
 void MyAI::OnEnable() {
     GameManager::isRaceStart.Add(this, [this] { IsRaceStart(); });
@@ -78,7 +94,7 @@ void MyAI::OnLateUpdate() {
         if (Node* wheel = ref.get()) wheel->Rotate(Vec3(-2.0f * pace, 0.0f, 0.0f));
 
     const GameplayLevel* level = gameplayActiveLvl.get();
-    follower->SetSpeed(pace + (level ? level->aiSpeedOffset : 0.0f));
+    follower->SetSpeed(pace + DifficultyPaceOffset(level ? level->aiSpeedOffset : 0.0f, MyGlobalValues::aiCmplx));
     LookAhead(follower->speed);
 
     // Upright about its length: keep pitch and heading, no roll.

@@ -108,4 +108,14 @@ TEST(Helpers, OrdinalAndClockTexts) {
     }
 }
 
+TEST(Helpers, TwoDigitIndexOfAButtonName) {
+    struct {
+        const char* name;
+        std::optional<int> index;
+    } cases[] = {{"03", 3}, {"01Snow", 1}, {"12", 12}, {"00", 0}, {"99x", 99}, {"3", std::nullopt},
+                 {"", std::nullopt}, {"-1", std::nullopt}, {" 3", std::nullopt}, {"+3", std::nullopt},
+                 {"A1", std::nullopt}, {"1A", std::nullopt}};
+    for (auto& c : cases) EXPECT_EQ(TwoDigitIndex(c.name), c.index) << '"' << c.name << '"';
+}
+
 }  // namespace
