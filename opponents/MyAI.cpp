@@ -94,7 +94,8 @@ void MyAI::OnLateUpdate() {
         if (Node* wheel = ref.get()) wheel->Rotate(Vec3(-2.0f * pace, 0.0f, 0.0f));
 
     const GameplayLevel* level = gameplayActiveLvl.get();
-    follower->SetSpeed(pace + DifficultyPaceOffset(level ? level->aiSpeedOffset : 0.0f, MyGlobalValues::aiCmplx));
+    const float offset = DifficultyPaceOffset(level ? level->aiSpeedOffset : 0.0f, MyGlobalValues::aiCmplx);
+    follower->SetSpeed(pace + offset);
     LookAhead(follower->speed);
 
     // Upright about its length: keep pitch and heading, no roll.

@@ -109,13 +109,11 @@ TEST(Helpers, OrdinalAndClockTexts) {
 }
 
 TEST(Helpers, TwoDigitIndexOfAButtonName) {
-    struct {
-        const char* name;
-        std::optional<int> index;
-    } cases[] = {{"03", 3}, {"01Snow", 1}, {"12", 12}, {"00", 0}, {"99x", 99}, {"3", std::nullopt},
-                 {"", std::nullopt}, {"-1", std::nullopt}, {" 3", std::nullopt}, {"+3", std::nullopt},
-                 {"A1", std::nullopt}, {"1A", std::nullopt}};
-    for (auto& c : cases) EXPECT_EQ(TwoDigitIndex(c.name), c.index) << '"' << c.name << '"';
+    const std::pair<const char*, int> named[] = {
+        {"03", 3}, {"01Snow", 1}, {"12", 12}, {"00", 0}, {"99x", 99}};
+    for (auto& [name, index] : named) EXPECT_EQ(TwoDigitIndex(name), index) << name;
+    for (const char* name : {"3", "", "-1", " 3", "+3", "A1", "1A"})
+        EXPECT_EQ(TwoDigitIndex(name), std::nullopt) << '"' << name << '"';
 }
 
 }  // namespace
