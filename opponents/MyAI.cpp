@@ -30,8 +30,8 @@ namespace {
 // Medium keeps the level's offset as it is. Easy holds the field behind the player and hard runs
 // it ahead, by a multiple of the offset's size (never less than kMinDifficultyOffset, so a level
 // without an offset still feels the difficulty).
-constexpr float kMinDifficultyOffset = 2.0f;  // m/s
-constexpr float kEasyScale = 2.5f;
+constexpr float kMinDifficultyOffset = 2.5f;  // m/s
+constexpr float kEasyScale = 3.0f;
 constexpr float kHardScale = 1.5f;
 }  // namespace
 

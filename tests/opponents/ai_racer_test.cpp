@@ -111,7 +111,7 @@ TEST_F(Racer, DifficultyScalesThePaceOffset) {
     const struct {
         int aiCmplx;
         float offset;
-    } cases[] = {{1, 2.5f}, {0, -6.25f}, {2, 3.75f}, {-3, -6.25f}, {9, 3.75f}};
+    } cases[] = {{1, 2.5f}, {0, -7.5f}, {2, 3.75f}, {-3, -7.5f}, {9, 3.75f}};
     for (auto& c : cases) {
         MyGlobalValues::aiCmplx = c.aiCmplx;
         Frames(1);
@@ -124,8 +124,8 @@ TEST(DifficultyPaceOffset, MediumIsTheLevelsOffsetEasyBehindHardAhead) {
         float level;
         int aiCmplx;
         float offset;
-    } cases[] = {{-2, 0, -5}, {-2, 1, -2}, {-2, 2, 3}, {-4, 0, -10},  {-4, 1, -4}, {-4, 2, 6},
-                 {0, 0, -5},  {0, 1, 0},   {0, 2, 3},  {3, 0, -7.5f}, {3, 2, 4.5f}};
+    } cases[] = {{-2, 0, -7.5f}, {-2, 1, -2}, {-2, 2, 3.75f}, {-4, 0, -12}, {-4, 1, -4}, {-4, 2, 6},
+                 {0, 0, -7.5f},  {0, 1, 0},   {0, 2, 3.75f},  {3, 0, -9},   {3, 2, 4.5f}};
     for (auto& c : cases)
         EXPECT_FLOAT_EQ(MyAI::DifficultyPaceOffset(c.level, c.aiCmplx), c.offset)
             << c.level << " at " << c.aiCmplx;
