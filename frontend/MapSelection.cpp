@@ -44,8 +44,12 @@ const char* MapSelection::EnvSceneName(int map) {
 }
 
 void MapSelection::OnStart() {
+    // The header's corner button goes back to the vehicles from here.
     if (showHeader)
-        if (MyHeaderManager* header = MyHeaderManager::Instance.get()) header->HandleHeaderCanvas(true);
+        if (MyHeaderManager* header = MyHeaderManager::Instance.get()) {
+            header->HandleHeaderCanvas(true);
+            header->ShowBackBtn();
+        }
     if (MyLoading* loading = MyLoading::Instance.get()) loading->HideCanvas();
     lapsId = G::totalLaps;
     Show(lapsSettingsText.get(), lapsId);

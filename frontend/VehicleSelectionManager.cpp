@@ -6,6 +6,7 @@
 #include "ads/PkgManager.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
+#include "frontend/MyShopManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
@@ -39,15 +40,21 @@ void VehicleSelectionManager::OnCreate() {
 
 void VehicleSelectionManager::OnEnable() {
     VelmorPkg::PkgManager::grantReward.Add(this, [this] { GiveReward(); });
+    MyShopManager::onAllVehiclesUnlock.Add(this, [this] { OnAllVehiclesUnlock(); });
 }
 
 void VehicleSelectionManager::OnDisable() {
     VelmorPkg::PkgManager::grantReward.Remove(this);
+    MyShopManager::onAllVehiclesUnlock.Remove(this);
 }
 
 void VehicleSelectionManager::OnStart() {
+    // The first screen after the menu: the header's corner button leaves the game.
     if (showHeader)
-        if (MyHeaderManager* header = MyHeaderManager::Instance.get()) header->HandleHeaderCanvas(true);
+        if (MyHeaderManager* header = MyHeaderManager::Instance.get()) {
+            header->HandleHeaderCanvas(true);
+            header->ShowExitBtn();
+        }
     if (MyLoading* loading = MyLoading::Instance.get()) loading->HideCanvas();
     if (vehicleCount() == 0)
         platform::LogWarning("VehicleSelectionManager: '" + node()->name() + "' has no vehicles to show");
