@@ -33,6 +33,7 @@
 #include "platform/vehicle/vehicle_types.h"
 #include "race/RaceTypes.h"
 #include "results/ResultsTypes.h"
+#include "state/FrontEnd.h"
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
 #include "state/StateTypes.h"
@@ -102,6 +103,7 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     VelmorGameSet::ProductSettings::Load(ContentRoot(o) + "/product.json");
     Application::SetIdentifier(VelmorGameSet::ProductSettings::Current().applicationId);
     VelmorGameSet::MyGlobalValues::ResetToInitialValues();
+    VelmorGameSet::RunningFrontEnd::Set(VelmorGameSet::FrontEnd::None);  // the start screen says which
 
     RegisterAllTypes();
     AdNetworkSystem::Install(engine);
@@ -130,15 +132,8 @@ bool StartFirstScene(Engine& engine, const AppOptions& o) {
         ApplyRaceChoice(race);
         scene = EnvSceneForMap(race.map);
     }
-    if (scene.empty()) {
-        // Each menu set opens on its own start scene; until a set's scenes ship, the plain
-        // start scene stands in.
-        scene = o.menuSet == "a" ? "SplashA" : "SplashB";
-        if (!std::filesystem::exists(std::filesystem::path(ContentRoot(o)) / "scenes" / (scene + ".json"))) {
-            Log("Start: no scene " + scene + " for menu set " + o.menuSet + " yet; opening Demo");
-            scene = "Demo";
-        }
-    }
+    // Each menu set opens on its own start scene.
+    if (scene.empty()) scene = o.menuSet == "a" ? "SplashA" : "SplashB";
     if (!engine.LoadScene(scene)) {
         LogError("Cannot start: scene '" + scene + "' did not load");
         return false;

@@ -5,6 +5,7 @@
 #include "platform/content/content.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "state/FrontEnd.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
 #include "state/StoredKeys.h"
@@ -13,6 +14,7 @@ using platform::Application;
 namespace Keys = VelmorGameSet::Keys;
 
 void Splash::OnCreate() {
+    VelmorGameSet::RunningFrontEnd::Set(VelmorGameSet::FrontEnd::A);
     PerformanceSetup();
     if (Application::isEditor()) platform::SettingsStore::Current().SetInt(Keys::TotalEarning, 100);
     VelmorGameSet::FirstRunFloat(Keys::SetSound, 0.5f);

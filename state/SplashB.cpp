@@ -2,10 +2,12 @@
 
 #include "frontend/MyLoading.h"
 #include "platform/core/engine.h"
+#include "state/FrontEnd.h"
 
 namespace VelmorPkg {
 
 void Splash::OnCreate() {
+    VelmorGameSet::RunningFrontEnd::Set(VelmorGameSet::FrontEnd::B);
     Invoke([this] { MoveToMenu(); }, kDelaySeconds, "MoveToMenu");
 }
 

@@ -9,6 +9,7 @@
 #include "frontend/frontend_fixture.h"
 #include "platform/content/content_system.h"
 #include "platform/ui/canvas.h"
+#include "state/FrontEnd.h"
 #include "state/PreLoadData.h"
 #include "state/RamDetector.h"
 #include "state/Splash.h"
@@ -257,6 +258,21 @@ TEST_F(StartupTest, PreloadNodeGoesAfterThreeSecondsOfRealTime) {
     EXPECT_EQ(engine->FindByPath("/Start/Preload"), nullptr);
     EXPECT_EQ(engine->FindByPath("/Start/Preload/Warm"), nullptr);
     EXPECT_NE(engine->FindByPath("/Start"), nullptr);
+}
+
+// Each start screen names the front end that runs for the rest of the run.
+TEST_F(StartupTest, StartScreensNameTheirFrontEnd) {
+    using VelmorGameSet::FrontEnd;
+    using VelmorGameSet::RunningFrontEnd;
+    RunningFrontEnd::Set(FrontEnd::None);
+    StartScene<Splash>("StartA");
+    ASSERT_TRUE(engine->LoadScene("StartA"));
+    EXPECT_EQ(RunningFrontEnd::Get(), FrontEnd::A);
+    StartScene<VelmorPkg::Splash>("StartB");
+    ASSERT_TRUE(engine->LoadScene("StartB"));
+    EXPECT_EQ(RunningFrontEnd::Get(), FrontEnd::B);
+    EXPECT_EQ(RunningFrontEnd::Name(FrontEnd::None), "none");
+    RunningFrontEnd::Set(FrontEnd::None);
 }
 
 }  // namespace
