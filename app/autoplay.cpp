@@ -161,9 +161,11 @@ int RunMenuAutoplay(Engine& engine, const AppOptions& o) {
     driver.onRace = [&](const RaceOutcome& r) {
         std::printf("%s\n", r.Line().c_str());
         if (o.soak)
-            std::printf("soak loop=%d rss_kb=%ld frames=%zu frame_ms_mean=%.3f frame_ms_max=%.3f kept=%s warnings=%d\n",
-                        static_cast<int>(driver.outcomes().size()), ResidentKb(), times.ms.size(), times.Mean(),
-                        times.Max(), KeptNodesReport(engine).c_str(), WarningAndErrorLines());
+            std::printf(
+                "soak loop=%d rss_kb=%ld frames=%zu frame_ms_mean=%.3f frame_ms_max=%.3f kept=%s "
+                "warnings=%d\n",
+                static_cast<int>(driver.outcomes().size()), ResidentKb(), times.ms.size(), times.Mean(),
+                times.Max(), KeptNodesReport(engine).c_str(), WarningAndErrorLines());
         std::fflush(stdout);
         times.Clear();
     };

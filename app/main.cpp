@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
     if (options.autoplay && options.race.empty() && options.scene.empty() && options.menuSet == "b") {
         // In the window the driver plays the menus too, and ends the run after --races races.
-        MenuDriver& driver = MenuDriver::Install(engine, {options.races, options.laps, options.seed.value_or(1)});
+        MenuDriver& driver =
+            MenuDriver::Install(engine, {options.races, options.laps, options.seed.value_or(1)});
         driver.onRace = [&driver](const RaceOutcome& r) {
             std::printf("%s\n", r.Line().c_str());
             std::fflush(stdout);

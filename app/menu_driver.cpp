@@ -197,7 +197,8 @@ void MenuDriver::OnAfterLateUpdate() {
     if (Now() < nextAt_) return;
 
     const double inScene = Now() - sceneSince_;
-    const double limit = IsRaceScene(scene) ? kRaceSecondsPerLap * std::max(plan_.laps, 1) + 60.0 : kScreenTimeout;
+    const double limit =
+        IsRaceScene(scene) ? kRaceSecondsPerLap * std::max(plan_.laps, 1) + 60.0 : kScreenTimeout;
     if (inScene > limit) {
         GiveUp("no way on after " + std::to_string(static_cast<int>(inScene)) + " s");
         return;
@@ -207,7 +208,9 @@ void MenuDriver::OnAfterLateUpdate() {
     if (CanvasOn(kLoading) || CanvasOn(kAdsLoading)) return;
     // The rate prompt sits over any screen; the driver never leaves the game for the store.
     if (CanvasOn(kRatePrompt)) {
-        if (Tap(kRateLater)) Await("Later to close the rate prompt", [] { return !CanvasOn(kRatePrompt); }, 5);
+        if (Tap(kRateLater))
+            Await(
+                "Later to close the rate prompt", [] { return !CanvasOn(kRatePrompt); }, 5);
         return;
     }
 
@@ -257,7 +260,8 @@ void MenuDriver::EnterScene(const std::string& scene) {
 void MenuDriver::OnSplash() {
     if (!CanvasOn(kPrivacyCanvas)) return;  // the splash hands over by itself
     if (!Tap(kPrivacyAccept)) return;
-    Await("Accept to close the privacy panel", [] { return !CanvasOn(kPrivacyCanvas); }, 5);
+    Await(
+        "Accept to close the privacy panel", [] { return !CanvasOn(kPrivacyCanvas); }, 5);
 }
 
 void MenuDriver::OnMenu() {
@@ -274,7 +278,9 @@ void MenuDriver::OnVehicles() {
         // The arrows take a press only 0.6 s after the last one.
         if (!Tap(right ? kVehicleRight : kVehicleLeft, 0.5)) return;
         const int want = shown + (right ? 1 : -1);
-        Await("the arrow to show vehicle " + std::to_string(want), [want] { return ShownVehicle() == want; }, 3);
+        Await(
+            "the arrow to show vehicle " + std::to_string(want), [want] { return ShownVehicle() == want; },
+            3);
         return;
     }
     if (Shown(kVehiclePlay)) {
@@ -284,8 +290,10 @@ void MenuDriver::OnVehicles() {
               [] { return Engine::current()->activeSceneName() == "MapSelection"; });
         return;
     }
-    if (!Shown(kVehicleVideo)) return GiveUp("vehicle " + std::to_string(shown) + " shows neither Play nor a video");
-    if (videoWatched_) return GiveUp("a video watched to the end left vehicle " + std::to_string(shown) + " locked");
+    if (!Shown(kVehicleVideo))
+        return GiveUp("vehicle " + std::to_string(shown) + " shows neither Play nor a video");
+    if (videoWatched_)
+        return GiveUp("a video watched to the end left vehicle " + std::to_string(shown) + " locked");
     // Now and then a video for a locked vehicle; otherwise back towards the open ones.
     if (!unlockTried_ && Draw(0, 1) < 0.5) {
         unlockTried_ = true;
@@ -309,7 +317,8 @@ bool MenuDriver::StepTowards(const std::string& setting, int shown, int want) {
     if (!Tap(path)) return true;
     const std::string label = "/MapCanvas/" + setting + "/Value";
     const std::string before = TextAt(label);
-    Await(path + " to change " + setting, [label, before] { return TextAt(label) != before; }, 3);
+    Await(
+        path + " to change " + setting, [label, before] { return TextAt(label) != before; }, 3);
     return true;
 }
 
@@ -335,7 +344,8 @@ void MenuDriver::OnMaps() {
     if (!tabChosen_) {
         tabChosen_ = true;
         if (!Tap(kRaceTab)) return;
-        Await("the race tab to show its maps and laps", [] { return Shown(kRaceMaps) && Shown(kLaps); }, 3);
+        Await(
+            "the race tab to show its maps and laps", [] { return Shown(kRaceMaps) && Shown(kLaps); }, 3);
         return;
     }
     const std::optional<int> laps = Number(TextAt("/MapCanvas/LapsSettings/Value"));
@@ -358,7 +368,8 @@ void MenuDriver::OnMaps() {
         mapTapped_ = true;
         if (!Tap(std::string(kRaceMaps) + "/" + button->name())) return;
         // The panel may be open from an earlier pick: the tap is checked by the scene Play loads.
-        Await("map " + button->name() + " to open the statistics panel", [] { return Shown(kStatistics); }, 3);
+        Await(
+            "map " + button->name() + " to open the statistics panel", [] { return Shown(kStatistics); }, 3);
         return;
     }
     if (!Tap(kMapPlay)) return;
@@ -370,14 +381,18 @@ void MenuDriver::OnRace() {
     Engine* engine = Engine::current();
     if (paused_) {
         // Paused: one panel, the right title, and not a sound.
-        if (Shown(kOwnPausePanel)) return GiveUp("the race's own pause panel opened beside the settings overlay");
-        if (TextAt(kSettingsTitle) != "PAUSE") return GiveUp("the pause panel is titled \"" + TextAt(kSettingsTitle) + "\"");
+        if (Shown(kOwnPausePanel))
+            return GiveUp("the race's own pause panel opened beside the settings overlay");
+        if (TextAt(kSettingsTitle) != "PAUSE")
+            return GiveUp("the pause panel is titled \"" + TextAt(kSettingsTitle) + "\"");
         if (AudioListener::volume() != 0.0f) return GiveUp("the game is not silent while paused");
         paused_ = false;
         if (!Tap(kResume)) return;
         Await(
             "Resume to close the pause panel and start time again",
-            [engine] { return !CanvasOn(kSettings) && engine->timeScale() == 1.0f && AudioListener::volume() == 1.0f; },
+            [engine] {
+                return !CanvasOn(kSettings) && engine->timeScale() == 1.0f && AudioListener::volume() == 1.0f;
+            },
             3);
         return;
     }
@@ -385,7 +400,9 @@ void MenuDriver::OnRace() {
         engine->timeScale() == 1.0f) {
         pauseDone_ = true;
         if (!Tap(kPauseBtn, 0.7)) return;
-        Await("the pause button to open the pause panel", [engine] { return CanvasOn(kSettings) && engine->timeScale() == 0.0f; }, 3);
+        Await(
+            "the pause button to open the pause panel",
+            [engine] { return CanvasOn(kSettings) && engine->timeScale() == 0.0f; }, 3);
         paused_ = true;
     }
 }
@@ -415,7 +432,8 @@ void MenuDriver::OnResults() {
     if (!Tap(kNext)) return;
     // The map screen comes back with the header and the balance the race paid into.
     Await("Next to return to the maps with the header and the new balance", [] {
-        const std::string coins = std::to_string(SettingsStore::Current().GetInt(VelmorGameSet::Keys::TotalCoins));
+        const std::string coins =
+            std::to_string(SettingsStore::Current().GetInt(VelmorGameSet::Keys::TotalCoins));
         return Engine::current()->activeSceneName() == "MapSelection" && CanvasOn(kHeader) &&
                TextAt(kHeaderCoins) == coins;
     });

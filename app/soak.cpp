@@ -12,9 +12,9 @@
 namespace velmor {
 
 const std::vector<std::string>& KeptNodeNames() {
-    static const std::vector<std::string> names = {
-        "PkgManager", "AdsLoadCanvas", "BannerCanvas", "RateCanvas",
-        "AudioManager", "MyLoading",   "MyHeaderManager", "MyShopManager", "MySettingsManager"};
+    static const std::vector<std::string> names = {"PkgManager",      "AdsLoadCanvas", "BannerCanvas",
+                                                   "RateCanvas",      "AudioManager",  "MyLoading",
+                                                   "MyHeaderManager", "MyShopManager", "MySettingsManager"};
     return names;
 }
 

@@ -3,8 +3,8 @@
 #include "app/menu_driver.h"
 
 #include "integration/content_fixture.h"
-#include "platform/ui/button.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
 #include "state/StoredKeys.h"
 
 namespace {
@@ -22,7 +22,8 @@ protected:
     }
     int Warnings(const LogCapture& log) const {
         int n = 0;
-        for (const std::string& l : log.lines()) n += l.rfind("Warning: ", 0) == 0 || l.rfind("Error: ", 0) == 0;
+        for (const std::string& l : log.lines())
+            n += l.rfind("Warning: ", 0) == 0 || l.rfind("Error: ", 0) == 0;
         return n;
     }
 };
