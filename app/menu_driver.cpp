@@ -32,6 +32,8 @@ constexpr const char* kVehiclePlay = "/SelectionCanvas/PlayBtn";
 constexpr const char* kVehicleVideo = "/SelectionCanvas/WatchVideoBtn";
 constexpr const char* kRaceTab = "/MapCanvas/RaceTab";
 constexpr const char* kRaceMaps = "/MapCanvas/RaceMaps";
+constexpr const char* kRideTab = "/MapCanvas/FreeRideTab";
+constexpr const char* kRideMaps = "/MapCanvas/FreeRideMaps";
 constexpr const char* kLaps = "/MapCanvas/LapsSettings";
 constexpr const char* kStatistics = "/MapCanvas/StatisticsPanel";
 constexpr const char* kMapPlay = "/MapCanvas/StatisticsPanel/PlayBtn";
@@ -242,6 +244,7 @@ void MenuDriver::EnterScene(const std::string& scene) {
     } else if (scene == "MapSelection") {
         mapsPlanned_ = false;
         tabChosen_ = false;
+        rideTabSeen_ = false;
         mapTapped_ = false;
         // After a few races the player goes back for another vehicle.
         backToVehicles_ = from == "Gameover" && racesSinceVehicles_ >= 2;
@@ -339,6 +342,16 @@ void MenuDriver::OnMaps() {
         plan_.mode = 0;
         planDifficulty_ = DrawInt(0, 2);
         planMapButton_ = DrawInt(0, maps->childCount() - 1);
+    }
+    // Now and then a look at the free-ride tab first: its mode has no lap count.
+    if (!rideTabSeen_) {
+        rideTabSeen_ = true;
+        if (Draw(0, 1) < 0.3) {
+            if (!Tap(kRideTab)) return;
+            Await(
+                "the free-ride tab to hide the laps", [] { return Shown(kRideMaps) && !Shown(kLaps); }, 3);
+            return;
+        }
     }
     // The race tab: the mode with a lap count.
     if (!tabChosen_) {

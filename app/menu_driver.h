@@ -85,6 +85,7 @@ private:
     // Map screen.
     bool mapsPlanned_ = false;
     bool tabChosen_ = false;
+    bool rideTabSeen_ = false;
     bool mapTapped_ = false;
     bool backToVehicles_ = false;
     int planMapButton_ = 0;
