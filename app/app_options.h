@@ -23,10 +23,15 @@ struct AppOptions {
     std::string screenshotFile;  // FILE of --screenshot
     std::string race;            // "MAP[:LAPS[:OPPONENTS[:MODE]]]"
     std::string scene;           // start in this scene instead of the menu
+    int races = 0;               // --autoplay through the menus: stop after this many races
+    int laps = 0;                // --autoplay through the menus: laps of every race (0: drawn)
+    bool soak = false;           // --autoplay: a line of memory and frame time after each race
 };
 
 constexpr int kMaxMemoryMb = 1 << 20;  // a terabyte
 constexpr int kMaxOptionFrames = 10'000'000;
+constexpr int kMaxRaces = 1'000'000;
+constexpr int kMaxAutoplayLaps = 99;
 constexpr double kMaxScreenshotSeconds = 24.0 * 60 * 60;
 
 // Parses argv; false when the program should stop, e.g. for --help (exit 0) or bad options

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ads/ad_network.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -576,7 +577,7 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
         return error =
                    "usage: expect "
                    "text|active|store|nostore|global|scene|log|quit|tagged|link|field|timescale|"
-                   "playing ...",
+                   "volume|playing ...",
                false;
     const std::string& what = w[1];
     if (what == "text") {
@@ -729,6 +730,15 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
         if (!ParseFloat(w[2], want, error)) return false;
         if (std::abs(engine_.timeScale() - want) > kFloatTolerance)
             return error = "expected time scale " + w[2] + ", found " + Trimmed(engine_.timeScale()), false;
+        return true;
+    }
+    if (what == "volume") {
+        double want;
+        if (w.size() != 3) return error = "usage: expect volume VALUE", false;
+        if (!ParseFloat(w[2], want, error)) return false;
+        if (std::abs(AudioListener::volume() - want) > kFloatTolerance)
+            return error = "expected listener volume " + w[2] + ", found " + Trimmed(AudioListener::volume()),
+                   false;
         return true;
     }
     if (what == "playing") {
