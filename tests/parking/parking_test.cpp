@@ -1,0 +1,156 @@
+// The parking outcome on the shipped scene: one outcome per attempt, what each pays, where Next
+// and Replay lead, stale indexes, the gear buttons through the vehicle package's hook, and hits.
+#include <vector>
+
+#include "parking/parking_fixture.h"
+#include "platform/core/log.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace parkingtest {
+namespace {
+
+TEST_F(ParkingTest, AWinPaysOnceUnlocksTheNextLevelAndLaterHitsOnlyCount) {
+    ASSERT_TRUE(OpenParking(0));
+    EXPECT_EQ(Hits(), "0/3");
+    const int before = Wallet();
+    manager->Win();
+    manager->Win();  // the spot entered a second time
+    EXPECT_EQ(Title(), "LEVEL WIN");
+    EXPECT_TRUE(PanelShown());
+    EXPECT_TRUE(NextShown());
+    EXPECT_EQ(MyGlobalValues::selectedMap, 1);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::ParkingLevelUnlock(1)), 1);
+    const int paid = Wallet() - before;
+    EXPECT_GE(paid, 75);
+    EXPECT_LE(paid, 129);
+    EXPECT_FLOAT_EQ(Time::timeScale(), ParkingGameManager::kWinTimeScale);
+
+    for (int i = 0; i < 3; ++i) manager->Fail();
+    EXPECT_EQ(Hits(), "3/3");
+    EXPECT_EQ(Title(), "LEVEL WIN");
+    EXPECT_EQ(Wallet() - before, paid);
+    EXPECT_EQ(manager->outcome(), ParkingGameManager::Outcome::Won);
+}
+
+TEST_F(ParkingTest, TheThirdHitLosesOncePaysOnceAndNoWinFollows) {
+    ASSERT_TRUE(OpenParking(2));
+    const int before = Wallet();
+    manager->Fail();
+    manager->Fail();
+    EXPECT_EQ(Hits(), "2/3");
+    EXPECT_FALSE(PanelShown());
+    manager->Fail();
+    EXPECT_EQ(Title(), "TRY AGAIN");
+    EXPECT_TRUE(PanelShown());
+    EXPECT_FALSE(NextShown());
+    const int paid = Wallet() - before;
+    EXPECT_GE(paid, 10);
+    EXPECT_LE(paid, 24);
+    manager->Fail();
+    EXPECT_EQ(Hits(), "4/3");
+    EXPECT_EQ(Wallet() - before, paid);
+    manager->Win();  // the car rolls into the spot after losing
+    EXPECT_EQ(Title(), "TRY AGAIN");
+    EXPECT_EQ(MyGlobalValues::selectedMap, 2);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::ParkingLevelUnlock(3)), 0);
+    EXPECT_EQ(Wallet() - before, paid);
+}
+
+TEST_F(ParkingTest, TheLossRunsItsActionListOnce) {
+    ASSERT_TRUE(OpenParking(0));
+    Node* offer = engine->FindByPath("/Env")->CreateChild("Offer");
+    offer->SetActive(false);
+    Action show;
+    show.target = "/Env/Offer";
+    show.call = "SetActive";
+    show.arg = true;
+    manager->onFailActions.actions.push_back(show);
+    manager->Fail();
+    manager->Fail();
+    EXPECT_FALSE(offer->activeSelf());
+    manager->Fail();
+    EXPECT_TRUE(offer->activeSelf());
+    offer->SetActive(false);
+    manager->Fail();
+    EXPECT_FALSE(offer->activeSelf());
+}
+
+TEST_F(ParkingTest, TheLastLevelDoesNotAdvanceAndNextLeadsToTheLevelList) {
+    ASSERT_TRUE(OpenParking(9));
+    ASSERT_EQ(manager->totalLvlsCount, 10);
+    manager->Win();
+    EXPECT_EQ(MyGlobalValues::selectedMap, 9);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::ParkingLevelUnlock(10)), 0);
+    LogCapture log;
+    manager->Next();
+    engine->RunFor(1.0, kFrame);
+    EXPECT_TRUE(log.Contains("LevelSelection")) << "Next after the last level goes to the level list";
+}
+
+TEST_F(ParkingTest, NextPlaysTheFollowingLevelAndReplayTheSameOne) {
+    ASSERT_TRUE(OpenParking(0));
+    manager->Win();
+    manager->Next();
+    ASSERT_TRUE(WaitForParking(manager));
+    EXPECT_EQ(manager->currentLevel(), 1);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+
+    manager->Win();
+    EXPECT_EQ(MyGlobalValues::selectedMap, 2);
+    manager->Replay();
+    ASSERT_TRUE(WaitForParking(manager));
+    EXPECT_EQ(manager->currentLevel(), 1) << "replay after a win is of the level just won";
+    EXPECT_EQ(Hits(), "0/3");
+}
+
+TEST_F(ParkingTest, StaleIndexesFallBackToTheFirstLevelAndCar) {
+    struct Case {
+        int level, car, wantLevel, wantCar;
+    };
+    for (Case c :
+         std::vector<Case>{{-1, 0, 0, 0}, {10, 2, 0, 2}, {99, -3, 0, 0}, {4, 5, 4, 0}, {3, 77, 3, 0}}) {
+        LogCapture log;
+        ASSERT_TRUE(OpenParking(c.level, c.car)) << c.level << "/" << c.car;
+        EXPECT_EQ(manager->currentLevel(), c.wantLevel);
+        EXPECT_EQ(manager->player.get(), At("/players")->GetChild(c.wantCar));
+        EXPECT_EQ(log.Contains("outside"), c.level != c.wantLevel || c.car != c.wantCar);
+        EXPECT_FALSE(Application::quitRequested());
+    }
+}
+
+// The gear buttons act through the vehicle package's global direction: throttle backs the car up
+// in reverse and drives it on in drive.
+TEST_F(ParkingTest, TheGearsTurnTheThrottleIntoDriveOrReverse) {
+    ASSERT_TRUE(OpenParking(0));
+    VehicleController* vc = manager->playerController.get();
+    ASSERT_NE(vc, nullptr);
+    vc->externalInput = true;
+    vc->throttleInput = 0.3f;
+    manager->GearManager(-1);
+    engine->RunFor(1.0, kFrame);
+    EXPECT_LT(vc->forwardSpeed(), -2.0f);
+    vc->throttleInput = 0;
+    vc->brakeInput = 1;
+    engine->RunFor(1.0, kFrame);
+    vc->brakeInput = 0;
+    vc->throttleInput = 0.3f;
+    manager->GearManager(1);
+    engine->RunFor(1.0, kFrame);
+    EXPECT_GT(vc->forwardSpeed(), 2.0f);
+}
+
+TEST_F(ParkingTest, TheFenceCountsAsAHitTheFloorNever) {
+    ASSERT_TRUE(OpenParking(0));
+    engine->RunFor(2.0, kFrame);
+    EXPECT_EQ(Player()->hits(), 0) << "a car at rest on the floor";
+    VehicleController* vc = manager->playerController.get();
+    vc->externalInput = true;
+    vc->throttleInput = 0.4f;
+    manager->GearManager(-1);  // back into the fence behind the start
+    ASSERT_GE(RunUntil([this] { return Player()->hits() > 0; }, 600), 0);
+    EXPECT_EQ(Hits(), "1/3");
+}
+
+}  // namespace
+}  // namespace parkingtest
