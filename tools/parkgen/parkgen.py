@@ -469,24 +469,24 @@ def build_scene(level_count):
         {"type": "UI.Canvas", "sortOrder": 2},
         {"type": "Vehicle.MobileControlPanel", "leftButton": "LeftBtn", "rightButton": "RightBtn",
          "gasButton": "GasBtn", "brakeButton": "BrakeBtn"}], "children": [
-        hold_button("LeftBtn", [0, 0], [110, 130], [160, 160], "<", [0.1, 0.1, 0.12, 0.55], font=60),
-        hold_button("RightBtn", [0, 0], [300, 130], [160, 160], ">", [0.1, 0.1, 0.12, 0.55], font=60),
-        hold_button("BrakeBtn", [1, 0], [-300, 120], [150, 150], "BRAKE", [0.75, 0.2, 0.15, 0.7],
+        hold_button("LeftBtn", [0, 1], [110, -130], [160, 160], "<", [0.1, 0.1, 0.12, 0.55], font=60),
+        hold_button("RightBtn", [0, 1], [300, -130], [160, 160], ">", [0.1, 0.1, 0.12, 0.55], font=60),
+        hold_button("BrakeBtn", [1, 1], [-300, -120], [150, 150], "BRAKE", [0.75, 0.2, 0.15, 0.7],
                     down=[call("HandleBrake", 3.0)], up=[call("HandleBrake", 0.05)], font=28),
-        hold_button("GasBtn", [1, 0], [-110, 130], [150, 170], "GAS", [0.2, 0.7, 0.25, 0.7], font=30),
-        panel_button("DriveBtn", [1, 0], [-110, 290], [150, 80], "D", [call("GearManager", 1)], font=44),
-        panel_button("ReverseBtn", [1, 0], [-300, 290], [150, 80], "R", [call("GearManager", -1)], font=44),
+        hold_button("GasBtn", [1, 1], [-110, -130], [150, 170], "GAS", [0.2, 0.7, 0.25, 0.7], font=30),
+        panel_button("DriveBtn", [1, 1], [-110, -290], [150, 80], "D", [call("GearManager", 1)], font=44),
+        panel_button("ReverseBtn", [1, 1], [-300, -290], [150, 80], "R", [call("GearManager", -1)], font=44),
     ]}
     hud = {"name": "HUDCanvas", "components": [{"type": "UI.Canvas", "sortOrder": 1}], "children": [
-        {"name": "HitPanel", "components": [ui_rect([0.5, 1], [0, -10], [300, 110], [0.5, 1]),
+        {"name": "HitPanel", "components": [ui_rect([0.5, 0], [0, 10], [300, 110], [0.5, 0]),
                                             {"type": "UI.Image", "color": [0.05, 0.06, 0.08, 0.45], "raycastTarget": False}]},
-        {"name": "HitCaption", "components": [ui_rect([0.5, 1], [0, -16], [280, 34], [0.5, 1]),
+        {"name": "HitCaption", "components": [ui_rect([0.5, 0], [0, 16], [280, 34], [0.5, 0]),
                                               {"type": "UI.Text", "text": "HITS", "fontSize": 28, "alignment": "MiddleCenter",
                                                "color": [0.85, 0.9, 1, 1]}]},
-        {"name": "HitText", "components": [ui_rect([0.5, 1], [0, -50], [280, 60], [0.5, 1]),
+        {"name": "HitText", "components": [ui_rect([0.5, 0], [0, 50], [280, 60], [0.5, 0]),
                                            {"type": "UI.Text", "text": "0/3", "fontSize": 54, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1]}]},
-        panel_button("PauseBtn", [0, 1], [70, -60], [100, 80], "II",
+        panel_button("PauseBtn", [0, 0], [70, 60], [100, 80], "II",
                      [call("SetTimescale", 0.0), {"target": "/ParkingUI/PauseCanvas/PausePanel", "call": "SetActive", "arg": True}]),
     ]}
     centre = [0.5, 0.5]
@@ -494,24 +494,24 @@ def build_scene(level_count):
         {"name": "PausePanel", "active": False, "components": [
             {"type": "UI.RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
             {"type": "UI.Image", "color": [0, 0, 0, 0.6]}], "children": [
-            {"name": "Title", "components": [ui_rect(centre, [0, 220], [600, 90]),
+            {"name": "Title", "components": [ui_rect(centre, [0, -220], [600, 90]),
                                              {"type": "UI.Text", "text": "PAUSED", "fontSize": 80, "alignment": "MiddleCenter"}]},
-            panel_button("ResumeBtn", centre, [0, 80], [320, 80], "RESUME",
+            panel_button("ResumeBtn", centre, [0, -80], [320, 80], "RESUME",
                          [call("SetTimescale", 1.0), {"target": "..", "call": "SetActive", "arg": False}]),
-            panel_button("ReplayBtn", centre, [0, -20], [320, 80], "REPLAY", [call("Replay")]),
-            panel_button("HomeBtn", centre, [0, -120], [320, 80], "HOME", [call("SwitchScene", "MainMenu")]),
+            panel_button("ReplayBtn", centre, [0, 20], [320, 80], "REPLAY", [call("Replay")]),
+            panel_button("HomeBtn", centre, [0, 120], [320, 80], "HOME", [call("SwitchScene", "MainMenu")]),
         ]}]}
     gameover = {"name": "GameoverCanvas", "components": [{"type": "UI.Canvas", "sortOrder": 30}], "children": [
         {"name": "GameoverPanel", "active": False, "components": [
             {"type": "UI.RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-            {"type": "UI.Image", "color": [0, 0, 0, 0.65]}], "children": [
-            {"name": "Title", "components": [ui_rect(centre, [0, 200], [800, 110]),
+            {"type": "UI.Image", "color": [0, 0, 0, 0.8]}], "children": [
+            {"name": "Title", "components": [ui_rect(centre, [0, -200], [800, 110]),
                                              {"type": "UI.Text", "text": "", "fontSize": 96, "alignment": "MiddleCenter",
                                               "color": [1, 0.8, 0.25, 1]}]},
-            dict(panel_button("NextBtn", centre, [0, 60], [340, 90], "NEXT", [call("Next")], font=40), active=False),
-            panel_button("ReplayBtn", centre, [0, -50], [340, 90], "REPLAY", [call("Replay")], font=40),
-            panel_button("HomeBtn", centre, [0, -160], [340, 90], "HOME", [call("SwitchScene", "MainMenu")], font=40),
-            panel_button("LevelsBtn", centre, [0, -270], [340, 90], "LEVELS", [call("SwitchScene", "LevelSelection")],
+            dict(panel_button("NextBtn", centre, [0, -60], [340, 90], "NEXT", [call("Next")], font=40), active=False),
+            panel_button("ReplayBtn", centre, [0, 50], [340, 90], "REPLAY", [call("Replay")], font=40),
+            panel_button("HomeBtn", centre, [0, 160], [340, 90], "HOME", [call("SwitchScene", "MainMenu")], font=40),
+            panel_button("LevelsBtn", centre, [0, 270], [340, 90], "LEVELS", [call("SwitchScene", "LevelSelection")],
                          font=40),
         ]}]}
     loading = node("Loading", components=[{"type": "VelmorGameSet.Loading"}, {"type": "UI.Canvas", "sortOrder": 50}],
