@@ -3,6 +3,7 @@
 
 #include "app/parking_driver.h"
 #include "parking/parking_fixture.h"
+#include "platform/ui/keyframe_animation.h"
 
 namespace parkingtest {
 namespace {
@@ -20,6 +21,15 @@ TEST_F(ParkingTest, TheDriverParksEveryLevelWithoutAHit) {
         EXPECT_GE(d.earned, 75) << d.Line();
         EXPECT_LE(d.earned, 129) << d.Line();
         won += d.won ? 1 : 0;
+        if (level == 9) {
+            // The hurdles slid aside as the car came, and their relays lit the lamps.
+            for (const char* h : {"Hurdle0", "Hurdle1"}) {
+                Node* hurdle = At(std::string("/Env/ParkingLevel9/Hurdles/") + h);
+                ASSERT_NE(hurdle, nullptr) << h;
+                EXPECT_TRUE(hurdle->GetComponent<KeyframeAnimation>()->enabled()) << h;
+                EXPECT_TRUE(hurdle->Find("Lamp")->activeSelf()) << h;
+            }
+        }
     }
     EXPECT_EQ(won, 10);
 }

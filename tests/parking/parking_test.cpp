@@ -1,10 +1,16 @@
 // The parking outcome on the shipped scene: one outcome per attempt, what each pays, where Next
 // and Replay lead, stale indexes, the gear buttons through the vehicle package's hook, and hits.
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "app/runtime.h"
 #include "parking/parking_fixture.h"
+#include "platform/content/content.h"
 #include "platform/core/log.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace parkingtest {
@@ -150,6 +156,95 @@ TEST_F(ParkingTest, TheFenceCountsAsAHitTheFloorNever) {
     manager->GearManager(-1);  // back into the fence behind the start
     ASSERT_GE(RunUntil([this] { return Player()->hits() > 0; }, 600), 0);
     EXPECT_EQ(Hits(), "1/3");
+}
+
+}  // namespace
+}  // namespace parkingtest
+
+namespace parkingtest {
+namespace {
+
+// What counts as a hit: anything solid but the ground layers, the car itself and its own parts;
+// trigger volumes never.
+TEST_F(ParkingTest, OnlySolidObstaclesCountAsHits) {
+    ASSERT_TRUE(OpenParking(0));
+    Node* car = manager->player.get();
+    Node* env = At("/Env");
+    struct Case {
+        const char* what;
+        Node* parent;
+        int layer;
+        bool trigger;
+        bool hit;
+    };
+    const LayerMask ground = 1u << MyParkingPlayer::kGroundLayer;
+    for (const Case& c : std::vector<Case>{{"a wall", env, 0, false, true},
+                                           {"a wall on another layer", env, 10, false, true},
+                                           {"the floor", env, MyParkingPlayer::kGroundLayer, false, false},
+                                           {"a trigger volume", env, 0, true, false},
+                                           {"the car's own part", car, 0, false, false}}) {
+        Node* n = c.parent->CreateChild(c.what);
+        n->SetLayer(c.layer);
+        auto* box = n->AddComponent<BoxCollider>();
+        box->isTrigger = c.trigger;
+        EXPECT_EQ(MyParkingPlayer::IsObstacle(car, *box, ground), c.hit) << c.what;
+    }
+    auto* own = car->GetComponent<Collider>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(MyParkingPlayer::IsObstacle(car, *own, ground));
+}
+
+// A car thrown on its roof lands on the floor: the chassis touches the ground, which is no hit.
+TEST_F(ParkingTest, TheChassisOnTheFloorIsNoHit) {
+    ASSERT_TRUE(OpenParking(0));
+    Node* car = manager->player.get();
+    car->SetPositionAndRotation(Vec3(0, 2.0f, 0), math::FromEuler(Vec3(0, 0, 180)));
+    engine->RunFor(3.0, kFrame);
+    EXPECT_LT(car->position().y, 1.5f) << "the car came down on the floor";
+    EXPECT_EQ(Player()->hits(), 0);
+    EXPECT_EQ(Hits(), "0/3");
+}
+
+// The parking cars are the race's roster: the same cars in the same order, bodies and tuning.
+TEST_F(ParkingTest, TheParkingCarsAreTheRacesCars) {
+    ASSERT_TRUE(OpenParking(0));
+    std::vector<std::unique_ptr<Node>> race;
+    std::string error;
+    BuildOptions o;
+    o.library = engine->FindSystem<ContentSystem>();
+    std::ifstream in(velmor::ContentRoot(velmor::AppOptions{}) + "/scenes/Racing.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_TRUE(BuildScene(text.str(), "scenes/Racing.json", race, error, o)) << error;
+    Node* raceCars = nullptr;
+    for (auto& r : race)
+        if (r->name() == "cars") raceCars = r.get();
+    ASSERT_NE(raceCars, nullptr);
+    Node* cars = At("/players");
+    ASSERT_EQ(cars->childCount(), raceCars->childCount());
+    for (int i = 0; i < cars->childCount(); ++i) {
+        Node* a = cars->GetChild(i);
+        Node* b = raceCars->GetChild(i);
+        EXPECT_EQ(a->name(), b->name());
+        auto* va = a->GetComponent<VehicleController>();
+        auto* vb = b->GetComponent<VehicleController>();
+        ASSERT_TRUE(va && vb) << a->name();
+        EXPECT_EQ(va->engineTorque, vb->engineTorque) << a->name();
+        EXPECT_EQ(va->steerAngle, vb->steerAngle) << a->name();
+        EXPECT_EQ(va->tyreGrip, vb->tyreGrip) << a->name();
+        EXPECT_EQ(a->GetComponent<RigidBody>()->mass, b->GetComponent<RigidBody>()->mass) << a->name();
+        Node* bodyA = a->Find("Body");
+        Node* bodyB = b->Find("Body");
+        ASSERT_TRUE(bodyA && bodyB) << a->name();
+        ASSERT_EQ(bodyA->childCount(), bodyB->childCount()) << a->name();
+        for (int k = 0; k < bodyA->childCount(); ++k) {
+            auto* ma = bodyA->GetChild(k)->GetComponent<MeshRenderer>();
+            auto* mb = bodyB->GetChild(k)->GetComponent<MeshRenderer>();
+            ASSERT_TRUE(ma && mb) << a->name();
+            EXPECT_EQ(ma->color, mb->color) << a->name() << " " << bodyA->GetChild(k)->name();
+        }
+        EXPECT_NE(a->GetComponent<MyParkingPlayer>(), nullptr) << a->name();
+    }
 }
 
 }  // namespace
