@@ -69,6 +69,8 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     auto* raceOpt =
         app.add_option("--race", o.race, "MAP[:LAPS[:OPPONENTS[:MODE]]]  start this race directly");
     app.add_option("--scene", o.scene, "Start in this scene instead of the menu");
+    std::string park;
+    auto* parkOpt = app.add_option("--park", park, "LEVEL|all  the parking driver parks that level (or all)");
     std::ostringstream out, err;
     try {
         app.parse(argc, argv);
@@ -107,6 +109,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     if (*shotOpt) {
         std::string error;
         if (!ParseScreenshot(o.screenshot, o.screenshotAt, o.screenshotFile, error)) return refuse(error);
+    }
+    if (*parkOpt) {
+        int level = 0;
+        if (park == "all")
+            o.park = kParkAll;
+        else if (WholeNumber(park, level) && level >= 0 && level <= kMaxParkLevel)
+            o.park = level;
+        else
+            return refuse("--park: expected a parking level from 0 to " + std::to_string(kMaxParkLevel) +
+                          " or all, found " + Shown(park));
     }
     if (*raceOpt) {
         RaceChoice race;

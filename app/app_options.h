@@ -6,6 +6,10 @@
 
 namespace velmor {
 
+constexpr int kNoPark = -1;
+constexpr int kParkAll = -2;
+constexpr int kMaxParkLevel = 1000;
+
 struct AppOptions {
     std::string menuSet = "b";  // which start scene opens: a or b
     bool headless = false;
@@ -23,6 +27,7 @@ struct AppOptions {
     std::string screenshotFile;  // FILE of --screenshot
     std::string race;            // "MAP[:LAPS[:OPPONENTS[:MODE]]]"
     std::string scene;           // start in this scene instead of the menu
+    int park = kNoPark;          // --park: a parking level, kParkAll, or kNoPark
 };
 
 constexpr int kMaxMemoryMb = 1 << 20;  // a terabyte

@@ -4,6 +4,7 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/headless.h"
+#include "app/parking_driver.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
 #include "app/window_app.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         if (options.race.empty()) options.race = "0:1:3";
         return RunAutoplayHeadless(engine, options);
     }
+    if (options.park != kNoPark && !window) return RunParkingHeadless(engine, options);
+    if (options.park != kNoPark) StartParkingDriven(engine, options);
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
     if (options.autoplay) InstallAutoplayDriver(engine);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -177,6 +178,8 @@ ParkingDrive DriveParkingLevel(Engine& engine, int level, double maxSeconds) {
     }
     ParkingGameManager* manager = ParkingGameManager::Instance.get();
     if (!manager) return out;
+    out.level = manager->currentLevel();
+    out.levels = manager->totalLvlsCount;
     const double start = Time::time();
     bool counted = false;
     while (!Application::quitRequested()) {
@@ -202,6 +205,38 @@ ParkingDrive DriveParkingLevel(Engine& engine, int level, double maxSeconds) {
     if (!counted) out.hitsAfterSpawn = out.hits;
     out.earned = store.GetInt(VelmorGameSet::Keys::TotalEarning) - wallet;
     return out;
+}
+
+int RunParkingHeadless(Engine& engine, const AppOptions& o) {
+    constexpr double kLimit = 90.0;  // game seconds a level may take
+    const bool all = o.park == kParkAll;
+    int failed = 0;
+    for (int level = all ? 0 : o.park;; ++level) {
+        const ParkingDrive d = DriveParkingLevel(engine, level, kLimit);
+        if (d.levels == 0) {
+            LogError("--park: the parking scene did not open");
+            return 1;
+        }
+        if (d.level != level) {
+            LogError("--park: level " + std::to_string(level) + " is not one of the " +
+                     std::to_string(d.levels) + " parking levels (0 to " + std::to_string(d.levels - 1) +
+                     ")");
+            return 2;
+        }
+        std::printf("%s\n", d.Line().c_str());
+        std::fflush(stdout);
+        failed += d.won && d.hits == 0 ? 0 : 1;
+        if (!all || level + 1 >= d.levels || Application::quitRequested()) break;
+    }
+    engine.NotifyQuit();
+    return failed ? 1 : 0;
+}
+
+void StartParkingDriven(Engine& engine, AppOptions& o) {
+    InstallParkingDriver(engine);
+    MyGlobalValues::isRacingMode = false;
+    MyGlobalValues::selectedMap = o.park == kParkAll ? 0 : o.park;
+    if (o.scene.empty()) o.scene = "Parking";
 }
 
 }  // namespace velmor

@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "app/app_options.h"
 #include "platform/core/engine.h"
 
 namespace velmor {
 
 struct ParkingDrive {
-    int level = 0;
+    int level = 0;   // the level played (a level outside the list plays level 0)
+    int levels = 0;  // how many levels the scene has
     bool won = false;
     bool lost = false;
     int hits = 0;            // over the whole attempt
@@ -26,5 +28,12 @@ void InstallParkingDriver(platform::Engine& engine);
 
 // Loads "Parking" on `level` and drives it until an outcome or `maxSeconds` of game time.
 ParkingDrive DriveParkingLevel(platform::Engine& engine, int level, double maxSeconds);
+
+// The headless --park run: parks the level (or every level) and prints a line each. 0 when each
+// was won without a hit, 1 otherwise, 2 for a level the scene does not have.
+int RunParkingHeadless(platform::Engine& engine, const AppOptions& options);
+
+// --park in the window: the first scene is that parking level, with the driver at the wheel.
+void StartParkingDriven(platform::Engine& engine, AppOptions& options);
 
 }  // namespace velmor
