@@ -87,8 +87,8 @@ TEST(Options, GoodValuesLandInTheOptions) {
     EXPECT_EQ(p.options.screenshotFile, "shot.png");
     EXPECT_EQ(p.options.menuSet, "a");
     EXPECT_FALSE(Parse({}).options.seed.has_value());
-    EXPECT_EQ(Parse({}).options.park, kNoPark);
-    EXPECT_EQ(Parse({"--park", "all"}).options.park, kParkAll);
+    EXPECT_EQ(Parse({}).options.park, velmor::kNoPark);
+    EXPECT_EQ(Parse({"--park", "all"}).options.park, velmor::kParkAll);
     EXPECT_EQ(Parse({"--park", "7"}).options.park, 7);
 }
 
