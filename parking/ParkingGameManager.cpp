@@ -121,6 +121,7 @@ void ParkingGameManager::OnStart() {
     if (platform::Engine* engine = platform::Engine::current())
         if (auto* chase = engine->FindComponent<platform::ChaseCamera>()) chase->target = chosen;
     ShowHits();
+    ShowGear();
     StartRoutine(PlayerRotSenstivity());
 }
 
@@ -202,6 +203,18 @@ void ParkingGameManager::GearManager(int direction) {
         return;
     }
     MyGlobalValues::direction = direction;
+    ShowGear();
+    TurnView();
+}
+
+void ParkingGameManager::TurnView() {
+    platform::Engine* engine = platform::Engine::current();
+    if (auto* chase = engine ? engine->FindComponent<platform::ChaseCamera>() : nullptr)
+        chase->yawAngle = MyGlobalValues::direction < 0 ? reverseViewYaw : 0.0f;
+}
+
+void ParkingGameManager::ShowGear() {
+    if (platform::UiText* text = gearText.get()) text->SetText(MyGlobalValues::direction < 0 ? "R" : "D");
 }
 
 void ParkingGameManager::HandleBrake(float dragValue) {

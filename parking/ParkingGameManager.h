@@ -43,9 +43,12 @@ public:
     std::vector<std::string> lvlTemplates;  // template names, level 0 first
     platform::Ref<platform::UiText> gameoverTitleText;
     platform::Ref<platform::UiText> playerHitText;
+    platform::Ref<platform::UiText> gearText;  // "D" or "R": the gear the buttons chose
     // Run once when an attempt is lost (the unlock offer hooks in here).
     platform::ActionList onFailActions;
-    // Where Next goes after the last level, and Home.
+    // Degrees the chase view turns round the car in reverse, so the way back is in sight.
+    float reverseViewYaw = 0.0f;
+    // Where Next goes after the last level.
     std::string levelListScene = "LevelSelection";
 
     // ---- taken at start-up ----
@@ -90,6 +93,8 @@ private:
     platform::Routine PlayerRotSenstivity();
     platform::Routine MemoryCleanUp();
     void ShowHits();
+    void ShowGear();
+    void TurnView();
 
     int level_ = 0;
     bool advanced_ = false;  // the win moved selectedMap on to the next level

@@ -11,6 +11,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace parkingtest {
@@ -136,6 +137,10 @@ TEST_F(ParkingTest, TheGearsTurnTheThrottleIntoDriveOrReverse) {
     manager->GearManager(-1);
     engine->RunFor(1.0, kFrame);
     EXPECT_LT(vc->forwardSpeed(), -2.0f);
+    auto* chase = engine->FindComponent<ChaseCamera>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_FLOAT_EQ(chase->yawAngle, manager->reverseViewYaw) << "backing up, the view looks the way back";
+    EXPECT_EQ(Text("/ParkingUI/HUDCanvas/GearText"), "R");
     vc->throttleInput = 0;
     vc->brakeInput = 1;
     engine->RunFor(1.0, kFrame);
@@ -144,6 +149,8 @@ TEST_F(ParkingTest, TheGearsTurnTheThrottleIntoDriveOrReverse) {
     manager->GearManager(1);
     engine->RunFor(1.0, kFrame);
     EXPECT_GT(vc->forwardSpeed(), 2.0f);
+    EXPECT_FLOAT_EQ(chase->yawAngle, 0.0f);
+    EXPECT_EQ(Text("/ParkingUI/HUDCanvas/GearText"), "D");
 }
 
 TEST_F(ParkingTest, TheFenceCountsAsAHitTheFloorNever) {

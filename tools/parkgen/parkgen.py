@@ -452,7 +452,9 @@ def build_scene(level_count):
         "type": PGM, "env": "/Env", "players": "/players", "gameoverPanel": "/ParkingUI/GameoverCanvas/GameoverPanel",
         "nextBtnObj": "/ParkingUI/GameoverCanvas/GameoverPanel/NextBtn", "lvlTemplates": templates,
         "gameoverTitleText": "/ParkingUI/GameoverCanvas/GameoverPanel/Title",
-        "playerHitText": "/ParkingUI/HUDCanvas/HitText", "levelListScene": "LevelSelection",
+        "playerHitText": "/ParkingUI/HUDCanvas/HitText", "gearText": "/ParkingUI/HUDCanvas/GearText",
+        "levelListScene": "LevelSelection",
+        "reverseViewYaw": 180,
         # The unlock offer after a loss: the offer panel's own scene content adds its call here.
         "onFailActions": []}])
     camera = node("CameraRig", components=[{
@@ -486,6 +488,14 @@ def build_scene(level_count):
         {"name": "HitText", "components": [ui_rect([0.5, 0], [0, 50], [280, 60], [0.5, 0]),
                                            {"type": "UI.Text", "text": "0/3", "fontSize": 54, "alignment": "MiddleCenter",
                                             "color": [1, 1, 1, 1]}]},
+        {"name": "GearPanel", "components": [ui_rect([1, 0], [-20, 10], [160, 110], [1, 0]),
+                                             {"type": "UI.Image", "color": [0.05, 0.06, 0.08, 0.45], "raycastTarget": False}]},
+        {"name": "GearCaption", "components": [ui_rect([1, 0], [-20, 16], [160, 34], [1, 0]),
+                                               {"type": "UI.Text", "text": "GEAR", "fontSize": 28, "alignment": "MiddleCenter",
+                                                "color": [0.85, 0.9, 1, 1]}]},
+        {"name": "GearText", "components": [ui_rect([1, 0], [-20, 50], [160, 60], [1, 0]),
+                                            {"type": "UI.Text", "text": "D", "fontSize": 54, "alignment": "MiddleCenter",
+                                             "color": [1, 0.8, 0.25, 1]}]},
         panel_button("PauseBtn", [0, 0], [70, 60], [100, 80], "II",
                      [call("SetTimescale", 0.0), {"target": "/ParkingUI/PauseCanvas/PausePanel", "call": "SetActive", "arg": True}]),
     ]}
