@@ -6,6 +6,7 @@
 
 #include "app/runtime.h"
 #include "parking/parking_fixture.h"
+#include "platform/audio/audio_source.h"
 #include "platform/content/content.h"
 #include "platform/core/log.h"
 #include "platform/physics/box_collider.h"
@@ -252,6 +253,28 @@ TEST_F(ParkingTest, TheParkingCarsAreTheRacesCars) {
         }
         EXPECT_NE(a->GetComponent<MyParkingPlayer>(), nullptr) << a->name();
     }
+}
+
+}  // namespace
+}  // namespace parkingtest
+
+namespace parkingtest {
+namespace {
+
+TEST_F(ParkingTest, TheCarsSoundsAreSilencedAMomentAfterTheStart) {
+    ASSERT_TRUE(OpenParking(1, 3));
+    Node* container = manager->player->Find(VehicleController::kAudioContainerName);
+    ASSERT_NE(container, nullptr);
+    ASSERT_GT(container->childCount(), 0);
+    auto muted = [container] {
+        int n = 0;
+        for (int i = 0; i < container->childCount(); ++i)
+            if (auto* s = container->GetChild(i)->GetComponent<AudioSource>()) n += s->mute ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(muted(), 0);
+    engine->RunFor(0.5, kFrame);
+    EXPECT_EQ(muted(), container->childCount());
 }
 
 }  // namespace
