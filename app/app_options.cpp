@@ -72,6 +72,8 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     auto* racesOpt = app.add_option("--races", races, "With --autoplay: stop after this many races");
     auto* lapsOpt = app.add_option("--laps", laps, "With --autoplay: the laps the menus set for every race");
     app.add_flag("--soak", o.soak, "With --autoplay: print memory and frame time after each race");
+    std::string park;
+    auto* parkOpt = app.add_option("--park", park, "LEVEL|all  the parking driver parks that level (or all)");
     std::ostringstream out, err;
     try {
         app.parse(argc, argv);
@@ -124,6 +126,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     if (*shotOpt) {
         std::string error;
         if (!ParseScreenshot(o.screenshot, o.screenshotAt, o.screenshotFile, error)) return refuse(error);
+    }
+    if (*parkOpt) {
+        int level = 0;
+        if (park == "all")
+            o.park = kParkAll;
+        else if (WholeNumber(park, level) && level >= 0 && level <= kMaxParkLevel)
+            o.park = level;
+        else
+            return refuse("--park: expected a parking level from 0 to " + std::to_string(kMaxParkLevel) +
+                          " or all, found " + Shown(park));
     }
     if (*raceOpt) {
         RaceChoice race;

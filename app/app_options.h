@@ -6,6 +6,10 @@
 
 namespace velmor {
 
+constexpr int kNoPark = -1;
+constexpr int kParkAll = -2;
+constexpr int kMaxParkLevel = 1000;
+
 struct AppOptions {
     std::string menuSet = "b";  // which start scene opens: a or b
     bool headless = false;
@@ -26,6 +30,7 @@ struct AppOptions {
     int races = 0;               // --autoplay through the menus: stop after this many races
     int laps = 0;                // --autoplay through the menus: laps of every race (0: drawn)
     bool soak = false;           // --autoplay: a line of memory and frame time after each race
+    int park = kNoPark;          // --park: a parking level, kParkAll, or kNoPark
 };
 
 constexpr int kMaxMemoryMb = 1 << 20;  // a terabyte

@@ -5,6 +5,7 @@
 #include "app/autoplay.h"
 #include "app/headless.h"
 #include "app/menu_driver.h"
+#include "app/parking_driver.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
 #include "app/window_app.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         if (options.race.empty()) options.race = "0:1:3";
         return RunAutoplayHeadless(engine, options);
     }
+    if (options.park != kNoPark && !window) return RunParkingHeadless(engine, options);
+    if (options.park != kNoPark) StartParkingDriven(engine, options);
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
     if (options.autoplay && options.race.empty() && options.scene.empty() && options.menuSet == "b") {
         // In the window the driver plays the menus too, and ends the run after --races races.
