@@ -37,6 +37,7 @@
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
 #include "state/StateTypes.h"
+#include "tools/ToolsTypes.h"
 
 namespace velmor {
 
@@ -62,6 +63,7 @@ void RegisterAllTypes() {
     VelmorGameSet::RegisterFrontendTypes(reg);
     VelmorPkg::RegisterAdsTypes(reg);
     VelmorPkg::RegisterAudioBehaviourTypes(reg);
+    VelmorGameSet::RegisterToolsTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
     VelmorGameSet::AICarController::ConnectVehiclePackage();
     ConnectAdvertOverlay();

@@ -91,6 +91,13 @@ void MeshRenderer::OnCreate() {
     if (!publishAs.empty()) meshData();
 }
 
+void MeshRenderer::SetMeshData(std::shared_ptr<MeshData> data) {
+    primitive.clear();
+    data_ = (data && !data->empty()) ? std::move(data) : nullptr;
+    built_ = true;
+    key_ = data_ ? BuildKey() : std::string();
+}
+
 void MeshRenderer::MarkMeshChanged() {
     built_ = false;
     data_.reset();

@@ -52,6 +52,9 @@ public:
     MaterialPtr sharedMaterial();
     // Draws with this material from now on, whatever `material` names (null: back to the name).
     void SetSharedMaterial(MaterialPtr m);
+    // Draws geometry made at run time (no primitive); `mesh` names it for the upload cache, so
+    // give each distinct mesh its own name.
+    void SetMeshData(std::shared_ptr<MeshData> data);
     // Say so after changing the shape's fields at run time; the mesh is rebuilt on next use.
     void MarkMeshChanged();
     // Identifies the geometry: renderers with equal keys can share one upload.
