@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
@@ -27,6 +28,31 @@ constexpr float kTorque = 50.0f;
 // Every splinter mesh gets its own name so that no two share an upload.
 std::atomic<uint64_t> splinterSerial{0};
 
+// The glass draws from a generator of its own, seeded from the run's seed: panes stay
+// reproducible and leave the race's own random draws as they were.
+std::mt19937_64& GlassGenerator() {
+    static std::mt19937_64 generator;
+    static bool seeded = false;
+    static uint64_t seededWith = 0;
+    if (!seeded || seededWith != Random::seed()) {
+        seeded = true;
+        seededWith = Random::seed();
+        generator.seed(seededWith ^ 0x9E3779B97F4A7C15ull);
+    }
+    return generator;
+}
+
+// Uniform in [0, 1].
+float GlassValue() {
+    return static_cast<float>(GlassGenerator()() >> 40) / static_cast<float>((1u << 24) - 1);
+}
+
+// Uniform whole number in [min, max).
+int GlassRange(int min, int max) {
+    if (max <= min) return min;
+    return min + static_cast<int>(GlassGenerator()() % static_cast<uint64_t>(max - min));
+}
+
 std::string Where(const Node* n) {
     return "BreakGlass on " + (n ? n->name() : std::string("?"));
 }
@@ -50,7 +76,7 @@ void BreakGlass::bakeVertices(bool trianglesToo) {
     normals.assign(vertices.size(), Vec3(0, 0, -1));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const float u1 = Random::Value(), u2 = Random::Value(), u3 = Random::Value(), u4 = Random::Value();
+            const float u1 = GlassValue(), u2 = GlassValue(), u3 = GlassValue(), u4 = GlassValue();
             const float s1 = u1 > 0.5f ? 1.0f : -1.0f;
             const float s3 = u3 > 0.5f ? 1.0f : -1.0f;
             const float x = static_cast<float>(c) / partsX - 0.5f + s1 * u2 / partsX;
@@ -91,8 +117,8 @@ void BreakGlass::AddRandomTorque(Node* splinter) {
     if (!body) return;
     float t[3];
     for (float& v : t) {
-        const float sign = Random::Value() > 0.5f ? kTorque : -kTorque;
-        v = Random::Value() * sign;
+        const float sign = GlassValue() > 0.5f ? kTorque : -kTorque;
+        v = GlassValue() * sign;
     }
     body->AddTorque(Vec3(t[0], t[1], t[2]));
 }
@@ -190,9 +216,9 @@ std::vector<Node*> BreakGlass::breakWindow() {
                     Node* s = ref.get();
                     if (!s) continue;
                     AddRandomTorque(s);
-                    const int fx = Random::Range(-1000, 1000);
-                    const int fy = Random::Range(-1000, 1000);
-                    const int fz = Random::Range(-1000, 1000);
+                    const int fx = GlassRange(-1000, 1000);
+                    const int fy = GlassRange(-1000, 1000);
+                    const int fz = GlassRange(-1000, 1000);
                     if (auto* body = s->GetComponent<RigidBody>())
                         body->AddForce(Vec3(static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(fz)));
                 }
