@@ -127,12 +127,14 @@ void BreakGlass::generateSingleSplinter(const int tri[3], Node* parent) {
     const size_t count = vertices.size();
     for (int i = 0; i < 3; ++i)
         if (tri[i] < 0 || static_cast<size_t>(tri[i]) >= count) {
-            LogWarning(Where(node()) + ": grid point " + std::to_string(tri[i]) + " does not exist; splinter skipped");
+            LogWarning(Where(node()) + ": grid point " + std::to_string(tri[i]) +
+                       " does not exist; splinter skipped");
             return;
         }
     const Vec3 v0 = vertices[static_cast<size_t>(tri[0])];
     auto mesh = std::make_shared<MeshData>();
-    mesh->positions = {Vec3(0), vertices[static_cast<size_t>(tri[1])] - v0, vertices[static_cast<size_t>(tri[2])] - v0};
+    mesh->positions = {Vec3(0), vertices[static_cast<size_t>(tri[1])] - v0,
+                       vertices[static_cast<size_t>(tri[2])] - v0};
     mesh->normals.assign(3, Vec3(0, 0, -1));
     mesh->uvs.assign(3, Vec2(0));
     mesh->indices = {0, 1, 2, 2, 1, 0};  // both faces show
@@ -220,7 +222,8 @@ std::vector<Node*> BreakGlass::breakWindow() {
                     const int fy = GlassRange(-1000, 1000);
                     const int fz = GlassRange(-1000, 1000);
                     if (auto* body = s->GetComponent<RigidBody>())
-                        body->AddForce(Vec3(static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(fz)));
+                        body->AddForce(
+                            Vec3(static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(fz)));
                 }
         } else {
             bakeVertices(false);
@@ -253,8 +256,8 @@ void BreakGlass::OnCreate() {
     if (why.empty()) why = CheckParts(partsY);
     if (!why.empty()) {
         valid_ = false;
-        LogError(Where(node()) + ": layer " + std::to_string(layer) + ", parts " + std::to_string(partsX) + " x " +
-                 std::to_string(partsY) + ": expected " + why + "; the pane will not break");
+        LogError(Where(node()) + ": layer " + std::to_string(layer) + ", parts " + std::to_string(partsX) +
+                 " x " + std::to_string(partsY) + ": expected " + why + "; the pane will not break");
         return;
     }
     if (preCalculate && !allreadyCalculated) {

@@ -65,6 +65,7 @@ void FrameTimeReadout::OnUpdate() {
 
 void FrameTimeReadout::OnLateUpdate() {
     StepRefresh(Time::unscaledDeltaTime());
+    shown = showFlag();
 }
 
 void FrameTimeReadout::OnImmediateGui() {

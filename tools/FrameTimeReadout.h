@@ -29,6 +29,8 @@ public:
     std::string fps_s;
     float fps = 60.0f;
     float update_timer = 0.5f;
+    // Whether the readout was drawn this frame (its class's show flag, as of the late pass).
+    bool shown = false;
 
     // A pure scale so that positions and sizes are in a width x height layout over the screen.
     static void AutoResize(int screenWidth, int screenHeight);

@@ -9,7 +9,8 @@ namespace VelmorGameSet {
 void LookAtParent::OnLateUpdate() {
     platform::Node* parent = node()->parent();
     if (!parent) {
-        if (!warned_) platform::LogWarning("LookAtParent on " + node()->name() + ": the node has no parent to look at");
+        if (!warned_)
+            platform::LogWarning("LookAtParent on " + node()->name() + ": the node has no parent to look at");
         warned_ = true;
         return;
     }

@@ -27,7 +27,8 @@ void ReadoutFields(platform::TypeBuilder<T> t) {
         .Field("fps_s", &T::fps_s)
         .Field("fps", &T::fps)
         .Field("update_timer", &T::update_timer)
-        .Field("timer_", &T::timer_);
+        .Field("timer_", &T::timer_)
+        .Field("shown", &T::shown);
 }
 
 }  // namespace
@@ -40,7 +41,9 @@ void RegisterToolsTypes(platform::Registry& reg) {
         .Field("controlable", &TakeScreenshot::controlable)
         .Field("moveSpeed", &TakeScreenshot::moveSpeed)
         .Field("resolution", &TakeScreenshot::resolution)
-        .Check([](const FieldValue& v) { return v.AsInt() < 1 ? std::string("a size multiplier of at least 1") : std::string(); })
+        .Check([](const FieldValue& v) {
+            return v.AsInt() < 1 ? std::string("a size multiplier of at least 1") : std::string();
+        })
         .Field("imageName", &TakeScreenshot::imageName)
         .Field("customPath", &TakeScreenshot::customPath)
         .Field("resetIndex", &TakeScreenshot::resetIndex)

@@ -33,7 +33,7 @@ struct FormatCase {
 };
 
 TEST(FrameTimeFormat, AtMostOneDecimalAndNoLeadingZero) {
-    const FormatCase cases[] = {{16.6667f, "16.7"}, {0.5f, ".5"}, {33.0f, "33"}, {1.04f, "1"},
+    const FormatCase cases[] = {{16.6667f, "16.7"}, {0.5f, ".5"}, {33.0f, "33"},     {1.04f, "1"},
                                 {0.96f, "1"},       {0.0f, "0"},  {250.25f, "250.3"}};
     for (const auto& c : cases) EXPECT_EQ(FrameTimeReadout::FormatMsf(c.ms), c.text) << c.ms;
 }

@@ -204,9 +204,9 @@ TEST_F(Glass, BadSettingsAreRefusedAtLoadAndInCode) {
                           {"partsY", "-3", "at least 1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.value);
-        const std::string text = std::string(R"({ "name": "S", "nodes": [ { "name": "Pane", "components": [ )") +
-                                 R"({ "type": "BreakGlass", "enabled": false, ")" + c.field + "\": " + c.value +
-                                 " } ] } ] }";
+        const std::string text =
+            std::string(R"({ "name": "S", "nodes": [ { "name": "Pane", "components": [ )") +
+            R"({ "type": "BreakGlass", "enabled": false, ")" + c.field + "\": " + c.value + " } ] } ] }";
         std::vector<std::unique_ptr<Node>> roots;
         std::string error;
         EXPECT_FALSE(BuildScene(text, "scenes/S.json", roots, error));

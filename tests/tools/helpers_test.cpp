@@ -60,11 +60,12 @@ TEST_F(Helpers, AnchorFollowRemembersWhereItWasWhenEnabled) {
 
 TEST_F(Helpers, StageButtonsLoadTheirTestScenes) {
     std::string built;
-    engine->SetSceneBuilder([&built](const std::string& name, std::vector<std::unique_ptr<Node>>& roots, std::string&) {
-        built = name;
-        roots.push_back(Node::Create(name + "Root"));
-        return true;
-    });
+    engine->SetSceneBuilder(
+        [&built](const std::string& name, std::vector<std::unique_ptr<Node>>& roots, std::string&) {
+            built = name;
+            roots.push_back(Node::Create(name + "Root"));
+            return true;
+        });
     const TypeInfo* type = Registry::Global().Find("ButtonScript");
     ASSERT_NE(type, nullptr);
     for (int stage = 1; stage <= 6; ++stage) {

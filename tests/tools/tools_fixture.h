@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_types.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -15,7 +16,6 @@
 #include "platform/input/input_feed.h"
 #include "platform/physics/physics_types.h"
 #include "platform/render/render_types.h"
-#include "platform/audio/audio_types.h"
 #include "tools/ToolsTypes.h"
 
 namespace toolstest {
