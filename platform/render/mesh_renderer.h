@@ -61,12 +61,15 @@ public:
     const std::string& meshKey();
 
     void OnCreate() override;
+    void OnDestroy() override;
 
 private:
     std::string BuildKey() const;
+    void ReleaseOwnUpload();
     std::shared_ptr<MeshData> data_;
     std::string key_;
     bool built_ = false;
+    bool ownMesh_ = false;  // SetMeshData's geometry: its upload goes with this renderer
     MaterialPtr overrideMaterial_, resolved_, ownMaterial_;
     std::string resolvedName_;
     bool reportedMissingMaterial_ = false;
