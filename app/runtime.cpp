@@ -39,6 +39,7 @@
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
 #include "state/StateTypes.h"
+#include "tools/ToolsTypes.h"
 
 namespace velmor {
 
@@ -65,6 +66,7 @@ void RegisterAllTypes() {
     VelmorGameSet::RegisterParkingTypes(reg);
     VelmorPkg::RegisterAdsTypes(reg);
     VelmorPkg::RegisterAudioBehaviourTypes(reg);
+    VelmorGameSet::RegisterToolsTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
     VelmorGameSet::AICarController::ConnectVehiclePackage();
     ConnectAdvertOverlay();

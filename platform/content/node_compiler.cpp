@@ -322,6 +322,10 @@ bool SpecCompiler::CompileComponent(const JsonValue& j, const Loc& loc, NodeSpec
         FieldSpec fs;
         fs.fieldIndex = static_cast<std::size_t>(field - type->fields.data());
         if (!ReadValue(field->kind, field, m.value, at, fs.value, fs.refs, -1)) return false;
+        if (field->check) {
+            const std::string why = field->check(fs.value);
+            if (!why.empty()) return Expected(at, why, m.value);
+        }
         auto same = std::find_if(target->fields.begin(), target->fields.end(),
                                  [&](const FieldSpec& f) { return f.fieldIndex == fs.fieldIndex; });
         if (same != target->fields.end())

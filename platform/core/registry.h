@@ -73,6 +73,8 @@ struct FieldInfo {
     std::string componentTypeName;                      // what a component reference wants (for messages)
     std::function<void(Component*, const FieldValue&)> set;
     std::function<FieldValue(const Component*)> get;
+    // Optional load-time check of a value: empty when fine, else what was expected.
+    std::function<std::string(const FieldValue&)> check;
 };
 
 struct OperationInfo {
@@ -269,6 +271,13 @@ public:
             }
         };
         Replace(info_.operations, std::move(o));
+        return *this;
+    }
+
+    // A load-time check for the field registered last: returns empty when the value is fine, else
+    // what was expected ("a whole number of at least 1"); the content load fails with it.
+    TypeBuilder& Check(std::function<std::string(const FieldValue&)> fn) {
+        if (!info_.fields.empty()) info_.fields.back().check = std::move(fn);
         return *this;
     }
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "platform/core/assets.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 
@@ -91,7 +93,28 @@ void MeshRenderer::OnCreate() {
     if (!publishAs.empty()) meshData();
 }
 
+void MeshRenderer::SetMeshData(std::shared_ptr<MeshData> data) {
+    primitive.clear();
+    data_ = (data && !data->empty()) ? std::move(data) : nullptr;
+    built_ = true;
+    key_ = data_ ? BuildKey() : std::string();
+    ownMesh_ = data_ != nullptr;
+}
+
+void MeshRenderer::OnDestroy() {
+    ReleaseOwnUpload();
+}
+
+void MeshRenderer::ReleaseOwnUpload() {
+    // Shared shapes stay cached for the next renderer; a run-time mesh is this renderer's alone.
+    if (ownMesh_ && !key_.empty())
+        if (Engine* e = Engine::current())
+            if (RenderSystem* rs = e->FindSystem<RenderSystem>()) rs->ReleaseMesh(key_);
+    ownMesh_ = false;
+}
+
 void MeshRenderer::MarkMeshChanged() {
+    ReleaseOwnUpload();
     built_ = false;
     data_.reset();
     key_.clear();

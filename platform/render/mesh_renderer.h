@@ -52,18 +52,24 @@ public:
     MaterialPtr sharedMaterial();
     // Draws with this material from now on, whatever `material` names (null: back to the name).
     void SetSharedMaterial(MaterialPtr m);
+    // Draws geometry made at run time (no primitive); `mesh` names it for the upload cache, so
+    // give each distinct mesh its own name.
+    void SetMeshData(std::shared_ptr<MeshData> data);
     // Say so after changing the shape's fields at run time; the mesh is rebuilt on next use.
     void MarkMeshChanged();
     // Identifies the geometry: renderers with equal keys can share one upload.
     const std::string& meshKey();
 
     void OnCreate() override;
+    void OnDestroy() override;
 
 private:
     std::string BuildKey() const;
+    void ReleaseOwnUpload();
     std::shared_ptr<MeshData> data_;
     std::string key_;
     bool built_ = false;
+    bool ownMesh_ = false;  // SetMeshData's geometry: its upload goes with this renderer
     MaterialPtr overrideMaterial_, resolved_, ownMaterial_;
     std::string resolvedName_;
     bool reportedMissingMaterial_ = false;

@@ -158,6 +158,13 @@ void RenderSystem::Present(bool show) {
     collected_ = false;
 }
 
+void RenderSystem::ReleaseMesh(const std::string& key) {
+    auto it = meshes_.find(key);
+    if (it == meshes_.end()) return;
+    if (renderer_) renderer_->ReleaseMesh(it->second.handle);
+    meshes_.erase(it);
+}
+
 void RenderSystem::OnTrimCaches() {
     if (!renderer_) return;
     for (auto it = meshes_.begin(); it != meshes_.end();) {

@@ -49,6 +49,8 @@ public:
     // The uploaded mesh for a renderer; renderers with the same shape share one upload.
     MeshHandle MeshFor(MeshRenderer& renderer);
     size_t cachedMeshCount() const { return meshes_.size(); }
+    // Drops the upload of a mesh that only one renderer drew (geometry made at run time).
+    void ReleaseMesh(const std::string& key);
 
 private:
     void Collect();

@@ -536,3 +536,36 @@ TEST_F(RenderGl, SceneNodesDrawThroughTheRenderSystem) {
     Assets::Clear();
     Application::ResetForTests();
 }
+
+TEST_F(RenderGl, AMeshMadeAtRunTimeIsDrawnAndItsUploadGoesWithItsRenderer) {
+    Application::ResetForTests();
+    Assets::Clear();
+    {
+        Engine engine;
+        Node* camNode = engine.CreateNode("Main Camera");
+        camNode->SetTag("MainCamera");
+        camNode->SetPosition({0, 0, -5});
+        camNode->AddComponent<Camera>();
+        auto tri = std::make_shared<MeshData>(MakeBox({2, 2, 2}));
+        Node* n = engine.CreateNode("Made");
+        auto* r = n->AddComponent<MeshRenderer>();
+        r->mesh = "Made#1";
+        r->color = kRed;
+        r->SetMeshData(tri);
+        RenderSystem& sys = engine.System<RenderSystem>();
+        sys.Attach(renderer_);
+        engine.SetRendering(true);
+        const size_t before = renderer_->meshCount();
+        RenderScenes(engine, *renderer_, false);
+        EXPECT_EQ(sys.cachedMeshCount(), 1u);
+        EXPECT_EQ(renderer_->meshCount(), before + 1);
+
+        Engine::Destroy(n);
+        engine.Frame();
+        EXPECT_EQ(sys.cachedMeshCount(), 0u);
+        EXPECT_EQ(renderer_->meshCount(), before);
+        sys.Attach(nullptr);
+    }
+    Assets::Clear();
+    Application::ResetForTests();
+}

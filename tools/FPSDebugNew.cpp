@@ -1,0 +1,7 @@
+#include "tools/FPSDebugNew.h"
+
+namespace VelmorGameSet {
+
+bool FPSDebugNew::show_ = false;
+
+}  // namespace VelmorGameSet
