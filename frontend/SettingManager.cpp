@@ -4,6 +4,7 @@
 
 #include "audio/AudioSettings.h"
 #include "audio/AudiosHandler.h"
+#include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
@@ -40,7 +41,8 @@ void SettingManager::OnEnable() {
     ControllerSettings(true);
     SetSoundInSetting();
     SetMusicInSetting();
-    GameQualitySettings(Store().GetInt(Keys::QualityValue));
+    // Only marked here: the level the device runs at is the start screen's choice until a press.
+    MarkQuality(Store().GetInt(Keys::QualityValue));
 }
 
 platform::Slider* SettingManager::SliderOn(platform::Node* n, const char* what) const {
@@ -120,10 +122,15 @@ void SettingManager::SpreadVolumes() {
 }
 
 void SettingManager::GameQualitySettings(int value) {
+    const int level = MarkQuality(value);
+    if (level >= 0) platform::Application::SetQualityLevel(level);
+}
+
+int SettingManager::MarkQuality(int value) {
     const int count = static_cast<int>(qualitySettingImgs.size());
     if (count == 0) {
         platform::LogWarning("SettingManager: no quality buttons");
-        return;
+        return -1;
     }
     if (value < 0 || value >= count) {
         const int held = std::clamp(value, 0, count - 1);
@@ -134,6 +141,7 @@ void SettingManager::GameQualitySettings(int value) {
     Store().SetInt(Keys::QualityValue, value);
     for (auto& img : qualitySettingImgs) Mark(img.get(), 1);
     Mark(qualitySettingImgs[value].get(), 0);
+    return value;
 }
 
 }  // namespace VelmorGameSet

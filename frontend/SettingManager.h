@@ -36,6 +36,7 @@ public:
     // The sliders' change handlers.
     void SetSound();
     void SetMusic();
+    // A quality button: marks and stores it, and sets the engine's quality level to it.
     void GameQualitySettings(int value);
     // Applies a steering choice to the vehicle package without storing it.
     void SwitchCarCtrl(bool isTiltCtrl);
@@ -48,6 +49,8 @@ private:
     void FindSources();
     void Mark(platform::UiImage* img, int sprite);
     void SpreadVolumes();
+    // Marks and stores a quality index held to the row of buttons; the index used, or -1.
+    int MarkQuality(int value);
 };
 
 }  // namespace VelmorGameSet
