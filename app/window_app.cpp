@@ -17,7 +17,6 @@
 #include "platform/input/sdl_input_bridge.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
-#include "platform/render/texture_library.h"
 #include "state/ProductSettings.h"
 
 namespace velmor {
@@ -175,12 +174,7 @@ int RunWindow(Engine& engine, const AppOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("SDL events: ") + SDL_GetError());
 
-    // The content's named textures: what UI images and materials name as their sprite.
-    {
-        TextureLibrary textures;
-        textures.LoadDirectory(ContentRoot(options) + "/textures");
-        UploadTextures(*renderer, textures);
-    }
+    LoadContentTextures(*renderer, options);
 
     RenderSystem* rs = RenderSystem::Ensure();
     rs->Attach(renderer.get());

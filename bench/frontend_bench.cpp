@@ -1,7 +1,7 @@
 // The menu screens on the shipped content, headless: loading "VehicleSelection" and
-// "MapSelection" of the newer menus, "MainMenu" and "Garage" of the older ones (parse, build, enter with the lifecycle, and the screen's first frame): the
-// first load in a fresh runtime, and then each replacing the other as the player going back and
-// forth does. Target: 30 ms each.
+// "MapSelection" of the newer menus, "MainMenu" and "Garage" of the older ones (parse, build, enter with the
+// lifecycle, and the screen's first frame): the first load in a fresh runtime, and then each replacing the
+// other as the player going back and forth does. Target: 30 ms each.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -251,7 +251,8 @@ TEST_F(GarageTest, TheCameraIdlesAtATenthOfADegreeAndAFingerSpinsIt) {
     InputFeed::TouchDown(1, {100, 100});
     Frames(1);
     for (int i = 0; i < 100; ++i) {
-        InputFeed::TouchMove(1, {100.0f + 10.0f * static_cast<float>(i + 1), 100});  // 10 px a frame, held to 2
+        InputFeed::TouchMove(1,
+                             {100.0f + 10.0f * static_cast<float>(i + 1), 100});  // 10 px a frame, held to 2
         Frames(1);
     }
     EXPECT_NEAR(turn->x, 10.0f, 0.5f);

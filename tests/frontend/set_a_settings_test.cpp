@@ -234,8 +234,8 @@ TEST_F(SetAMenuTest, LinksOpenWhatTheyName) {
     menu->PPolicy();
     menu->OpenLink("com.velmor.trucks");
     menu->OpenLink("");
-    EXPECT_EQ(opened, (std::vector<std::string>{"market://details?id=com.velmor.offroad", "https://example.test/dev",
-                                                "https://example.test/privacy",
+    EXPECT_EQ(opened, (std::vector<std::string>{"market://details?id=com.velmor.offroad",
+                                                "https://example.test/dev", "https://example.test/privacy",
                                                 "market://details?id=com.velmor.trucks"}));
 }
 
@@ -261,7 +261,8 @@ TEST_F(SetAMenuTest, TheArrowsStartATenthOfASecondApart) {
     // At 0.25 s the first two have started, the rest still wait.
     engine->RunFor(0.25 - kFrame, kFrame);
     std::vector<bool> waiting;
-    for (int i = 0; i < 5; ++i) waiting.push_back(arrows->GetChild(i)->GetComponent<KeyframeAnimation>()->isWaiting());
+    for (int i = 0; i < 5; ++i)
+        waiting.push_back(arrows->GetChild(i)->GetComponent<KeyframeAnimation>()->isWaiting());
     EXPECT_EQ(waiting, (std::vector<bool>{false, false, true, true, true}));
 }
 

@@ -26,8 +26,9 @@ protected:
 
     void SetUp() override {
         FrontendTest::SetUp();
-        for (auto* e : {&ShopManager::onRemoveAds, &ShopManager::onUnlockAllVehicles, &ShopManager::onUnlockAllLevels,
-                        &ShopManager::onUnlockAll, &ShopManager::onPurchaseGold, &ShopManager::onPurchaseGems})
+        for (auto* e :
+             {&ShopManager::onRemoveAds, &ShopManager::onUnlockAllVehicles, &ShopManager::onUnlockAllLevels,
+              &ShopManager::onUnlockAll, &ShopManager::onPurchaseGold, &ShopManager::onPurchaseGems})
             e->Clear();
         recipes["MainMenu"] = [this](std::vector<std::unique_ptr<Node>>& roots) {
             roots.push_back(Node::Create("TotalEarning"));

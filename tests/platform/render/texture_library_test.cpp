@@ -1,6 +1,8 @@
 // The content's described textures: drawn to the pixel with smoothed edges, bad descriptions
 // refused with a message naming the texture, PNG files named by their path, and every texture
 // reaching the renderer by name so a sprite swap shows the other picture.
+#include "platform/render/texture_library.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
-#include "platform/render/texture_library.h"
 #include "test_display.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -36,9 +37,9 @@ TEST(TextureLibrary, DrawsShapesInOrderWithSmoothEdges) {
         { "shape": "polygon", "points": [[0, 0], [4, 0], [0, 4]], "color": [1, 1, 1, 1] } ] })");
     ASSERT_EQ(img.width, 20);
     ASSERT_EQ(img.height, 10);
-    EXPECT_GT(img.At(8, 0).x, 0.9f);   // the gradient's top is red
-    EXPECT_GT(img.At(8, 9).z, 0.9f);   // and its bottom blue
-    EXPECT_GT(img.At(15, 5).y, 0.99f);  // the circle painted over it
+    EXPECT_GT(img.At(8, 0).x, 0.9f);             // the gradient's top is red
+    EXPECT_GT(img.At(8, 9).z, 0.9f);             // and its bottom blue
+    EXPECT_GT(img.At(15, 5).y, 0.99f);           // the circle painted over it
     EXPECT_EQ(img.At(0, 0), Color(1, 1, 1, 1));  // the triangle last
     // An edge pixel is a blend, not a hard step.
     const Color edge = img.At(17, 2);
@@ -51,8 +52,8 @@ TEST(TextureLibrary, RoundedCornersAndRingsLeaveTheirOutsideClear) {
     const Image& img = Draw(lib, R"({ "size": [32, 32], "shapes": [
         { "shape": "rect", "rect": [0, 0, 32, 32], "radius": 10, "color": [1, 1, 1, 1] },
         { "shape": "circle", "center": [16, 16], "radius": 8, "width": 2, "color": [0, 0, 0, 1] } ] })");
-    EXPECT_EQ(img.At(0, 0).w, 0.0f);    // outside the rounded corner
-    EXPECT_EQ(img.At(16, 0).w, 1.0f);   // the straight edge is full
+    EXPECT_EQ(img.At(0, 0).w, 0.0f);               // outside the rounded corner
+    EXPECT_EQ(img.At(16, 0).w, 1.0f);              // the straight edge is full
     EXPECT_EQ(img.At(16, 16), Color(1, 1, 1, 1));  // the ring's hole shows what is under it
     EXPECT_EQ(img.At(16, 9), Color(0, 0, 0, 1));   // on the ring
 }
@@ -72,7 +73,8 @@ TEST(TextureLibrary, RefusesBadDescriptionsNamingTheTexture) {
     for (const char* json : bad) {
         TextureLibrary lib;
         std::string error;
-        EXPECT_FALSE(lib.AddDescriptions(std::string("{\"textures\": {\"broken\": ") + json + "}}", "ui.json", error))
+        EXPECT_FALSE(
+            lib.AddDescriptions(std::string("{\"textures\": {\"broken\": ") + json + "}}", "ui.json", error))
             << json;
         EXPECT_NE(error.find("ui.json: texture \"broken\""), std::string::npos) << error;
         EXPECT_FALSE(lib.Contains("broken"));
@@ -105,7 +107,8 @@ TEST(TextureLibrary, LoadsAFolderOfDescriptionsAndPictures) {
 TEST(TextureLibrary, TheShippedTexturesAllDraw) {
     TextureLibrary lib;
     EXPECT_GE(lib.LoadDirectory(std::string(VELMOR_CONTENT_DIR) + "/textures"), 9u);
-    for (const char* name : {"button", "panel", "tab_on", "tab_off", "opt_on", "opt_off", "knob", "coin", "arrow"})
+    for (const char* name :
+         {"button", "panel", "tab_on", "tab_off", "opt_on", "opt_off", "knob", "coin", "arrow"})
         EXPECT_TRUE(lib.Contains(name)) << name;
 }
 

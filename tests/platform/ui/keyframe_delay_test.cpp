@@ -38,7 +38,7 @@ TEST_F(Fixture, WaitsForItsDelayThenPlaysFromTheFirstKey) {
     anim->Play();
     EXPECT_TRUE(anim->isWaiting());
     EXPECT_FLOAT_EQ(X(), 7);  // untouched until the delay is over
-    engine.Run(2, kFrame);     // 0.2 s
+    engine.Run(2, kFrame);    // 0.2 s
     EXPECT_TRUE(anim->isWaiting());
     EXPECT_FLOAT_EQ(X(), 7);
     engine.Run(3, kFrame);  // 0.5 s: 0.2 s into the keys
