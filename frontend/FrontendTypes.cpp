@@ -17,8 +17,8 @@
 #include "frontend/SettingManager.h"
 #include "frontend/ShopManager.h"
 #include "frontend/Specs.h"
-#include "frontend/VehicleSelection.h"
 #include "frontend/UnlockOffersManager.h"
+#include "frontend/VehicleSelection.h"
 #include "frontend/VehicleSelectionManager.h"
 #include "platform/core/registry.h"
 
