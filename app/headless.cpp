@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/overlay.h"
+#include "app/runtime.h"
 #include "app/window_app.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -51,6 +52,7 @@ int RunScenarioFile(Engine& engine, const AppOptions& options) {
         renderer = Renderer::Create(ro);
     }
     if (renderer) {
+        LoadContentTextures(*renderer, options);
         RenderSystem* rs = RenderSystem::Ensure();
         rs->Attach(renderer.get());
         Renderer* r = renderer.get();

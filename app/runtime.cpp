@@ -17,7 +17,6 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
 #include "platform/content/content.h"
-#include "platform/ui/canvas.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -28,8 +27,10 @@
 #include "platform/path/path_types.h"
 #include "platform/physics/physics_types.h"
 #include "platform/render/render_types.h"
+#include "platform/render/texture_library.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_types.h"
 #include "platform/vehicle/vehicle_types.h"
@@ -87,6 +88,12 @@ void ConnectAdvertOverlay() {
 
 std::string ContentRoot(const AppOptions& o) {
     return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir;
+}
+
+void LoadContentTextures(Renderer& renderer, const AppOptions& o) {
+    TextureLibrary textures;
+    textures.LoadDirectory(ContentRoot(o) + "/textures");
+    UploadTextures(renderer, textures);
 }
 
 bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {

@@ -8,6 +8,10 @@
 #include "app/app_options.h"
 #include "platform/core/engine.h"
 
+namespace platform {
+class Renderer;
+}
+
 namespace velmor {
 
 // Registers every component type and global value the content can name (once per process).
@@ -25,5 +29,8 @@ bool StartFirstScene(platform::Engine& engine, const AppOptions& options);
 
 // The content folder in use.
 std::string ContentRoot(const AppOptions& options);
+// Draws the content's named textures (content/textures) and hands them to `renderer`, so UI
+// images and materials find the sprites they name.
+void LoadContentTextures(platform::Renderer& renderer, const AppOptions& options);
 
 }  // namespace velmor

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/overlay.h"
+#include "app/runtime.h"
 #include "platform/ads/ad_network.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/sdl_audio_device.h"
@@ -172,6 +173,8 @@ int RunWindow(Engine& engine, const AppOptions& options) {
     }
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("SDL events: ") + SDL_GetError());
+
+    LoadContentTextures(*renderer, options);
 
     RenderSystem* rs = RenderSystem::Ensure();
     rs->Attach(renderer.get());

@@ -1,7 +1,7 @@
 // The menu screens on the shipped content, headless: loading "VehicleSelection" and
-// "MapSelection" (parse, build, enter with the lifecycle, and the screen's first frame): the
-// first load in a fresh runtime, and then each replacing the other as the player going back and
-// forth does. Target: 30 ms each.
+// "MapSelection" of the newer menus, "MainMenu" and "Garage" of the older ones (parse, build, enter with the
+// lifecycle, and the screen's first frame): the first load in a fresh runtime, and then each replacing the
+// other as the player going back and forth does. Target: 30 ms each.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -85,5 +85,23 @@ void BM_LoadMapSelection(benchmark::State& state) {
 
 BENCHMARK(BM_LoadVehicleSelection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadMapSelection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_FirstLoadMainMenu(benchmark::State& state) {
+    FirstLoad(state, "MainMenu");
+}
+void BM_FirstLoadGarage(benchmark::State& state) {
+    FirstLoad(state, "Garage");
+}
+BENCHMARK(BM_FirstLoadMainMenu)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstLoadGarage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LoadMainMenu(benchmark::State& state) {
+    LoadScreen(state, "MainMenu", "Garage");
+}
+void BM_LoadGarage(benchmark::State& state) {
+    LoadScreen(state, "Garage", "MainMenu");
+}
+BENCHMARK(BM_LoadMainMenu)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadGarage)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 }  // namespace

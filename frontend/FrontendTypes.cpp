@@ -1,14 +1,23 @@
 #include "frontend/FrontendTypes.h"
 
+#include "frontend/CameraRotate.h"
 #include "frontend/CutSceneManager.h"
+#include "frontend/DirectionArrows.h"
 #include "frontend/EnvManager.h"
+#include "frontend/ExitManager.h"
+#include "frontend/GarageAnimator.h"
+#include "frontend/GarageManager.h"
 #include "frontend/Loading.h"
 #include "frontend/MapSelection.h"
+#include "frontend/MenuManager.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
 #include "frontend/MyShopManager.h"
+#include "frontend/SettingManager.h"
+#include "frontend/ShopManager.h"
 #include "frontend/Specs.h"
+#include "frontend/UnlockOffersManager.h"
 #include "frontend/VehicleSelection.h"
 #include "frontend/VehicleSelectionManager.h"
 #include "platform/core/registry.h"
@@ -150,6 +159,99 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("ShowMaps", &MapSelection::ShowMaps)
         .Op("SelectMap", &MapSelection::SelectMap)
         .Op("Play", &MapSelection::Play);
+
+    // The older menus: main menu, exit panel, arrows, garage, shop, offers and settings panel.
+    reg.Type<MenuManager>("VelmorGameSet.MenuManager")
+        .Field("removeAdsBtn", &MenuManager::removeAdsBtn)
+        .Op("Mode", &MenuManager::Mode)
+        .Op("SwitchScene", &MenuManager::SwitchScene)
+        .Op("OpenLink", &MenuManager::OpenLink)
+        .Op("Rateus", &MenuManager::Rateus)
+        .Op("Moregames", &MenuManager::Moregames)
+        .Op("PPolicy", &MenuManager::PPolicy)
+        .Op("UnlockAll", &MenuManager::UnlockAll);
+
+    reg.Type<ExitManager>("VelmorGameSet.ExitManager")
+        .Op("ShowExitPanel", &ExitManager::ShowExitPanel)
+        .Op("QuitGame", &ExitManager::QuitGame);
+
+    reg.Type<DirectionArrows>("VelmorGameSet.DirectionArrows");
+
+    reg.Type<GarageManager>("VelmorGameSet.GarageManager")
+        .Field("playBtn", &GarageManager::playBtn)
+        .Field("buyBtn", &GarageManager::buyBtn)
+        .Field("cars", &GarageManager::cars)
+        .Field("carNames", &GarageManager::carNames)
+        .Field("_totalCars", &GarageManager::_totalCars)
+        .Field("carPrices", &GarageManager::carPrices)
+        .Field("shopPanel", &GarageManager::shopPanel)
+        .Field("_carsCounter", &GarageManager::_carsCounter)
+        .Field("_totalEarningText", &GarageManager::_totalEarningText)
+        .Field("offerPanelStatusCounter", &GarageManager::offerPanelStatusCounter)
+        .Op("ChangeCars", &GarageManager::ChangeCars)
+        .Op("Buy", &GarageManager::Buy)
+        .Op("SwitchScene", &GarageManager::SwitchScene)
+        .Op("IsBackFromGarage", &GarageManager::IsBackFromGarage)
+        .Op("HandleUnlockCars", &GarageManager::HandleUnlockCars)
+        .Op("HideCars", &GarageManager::HideCars);
+
+    reg.Type<GarageAnimator>("VelmorGameSet.GarageAnimator")
+        .Field("counter", &GarageAnimator::counter)
+        .Op("CamAnimator", &GarageAnimator::CamAnimator);
+
+    reg.Type<CameraRotate>("VelmorGameSet.CameraRotate")
+        .Field("cameraRotateSpeed", &CameraRotate::cameraRotateSpeed)
+        .Field("simplerotate", &CameraRotate::simplerotate)
+        .Field("vehicleRoot", &CameraRotate::vehicleRoot)
+        .Field("x", &CameraRotate::x)
+        .Field("IsRotate", &CameraRotate::IsRotate);
+
+    reg.Type<ShopManager>("VelmorGameSet.ShopManager")
+        .Field("_totalEarningShopText", &ShopManager::_totalEarningShopText)
+        .Field("headerImgs", &ShopManager::headerImgs)
+        .Field("headerStatusSprites", &ShopManager::headerStatusSprites)
+        .Field("shopPanels", &ShopManager::shopPanels)
+        .Field("_totalEarningText", &ShopManager::_totalEarningText)
+        .Op("HandleShopPanels", &ShopManager::HandleShopPanels)
+        .Op("RemoveAds", &ShopManager::RemoveAds)
+        .Op("UnlockAllVehicles", &ShopManager::UnlockAllVehicles)
+        .Op("UnlockAllLevels", &ShopManager::UnlockAllLevels)
+        .Op("UnlockEverything", &ShopManager::UnlockEverything)
+        .Op("PurcahsedCash", &ShopManager::PurcahsedCash)
+        .Op("DoubleCash", &ShopManager::DoubleCash)
+        .Op("PurcahseGold", &ShopManager::PurcahseGold)
+        .Op("PurcahseGems", &ShopManager::PurcahseGems)
+        .Op("UnlockThisVehicle", &ShopManager::UnlockThisVehicle);
+
+    reg.Type<UnlockOffersManager>("VelmorGameSet.UnlockOffersManager")
+        .Field("isGameplayScene", &UnlockOffersManager::isGameplayScene)
+        .Field("isRemoveAdsPanel", &UnlockOffersManager::isRemoveAdsPanel)
+        .Field("isUnlockVehiclesPanel", &UnlockOffersManager::isUnlockVehiclesPanel)
+        .Field("isUnlockLevelsPanel", &UnlockOffersManager::isUnlockLevelsPanel)
+        .Field("isUnlockAllPanel", &UnlockOffersManager::isUnlockAllPanel)
+        .Field("offerPanel", &UnlockOffersManager::offerPanel)
+        .Op("HandleOfferPanel", &UnlockOffersManager::HandleOfferPanel)
+        .Op("RemoveAds", &UnlockOffersManager::RemoveAds)
+        .Op("UnlockAllVehicles", &UnlockOffersManager::UnlockAllVehicles)
+        .Op("UnlockAllLevels", &UnlockOffersManager::UnlockAllLevels)
+        .Op("UnlockEverything", &UnlockOffersManager::UnlockEverything);
+
+    reg.Type<SettingManager>("VelmorGameSet.SettingManager")
+        .Field("myMusicSlider", &SettingManager::myMusicSlider)
+        .Field("mySoundSlider", &SettingManager::mySoundSlider)
+        .Field("controlImgs", &SettingManager::controlImgs)
+        .Field("qualitySettingImgs", &SettingManager::qualitySettingImgs)
+        .Field("statusSprites", &SettingManager::statusSprites)
+        .Field("clickSound", &SettingManager::clickSound)
+        .Field("musicSound", &SettingManager::musicSound)
+        .Field("isTiltCtrl", &SettingManager::isTiltCtrl)
+        .Op("ControllerSettings", &SettingManager::ControllerSettings)
+        .Op("SetSoundInSetting", &SettingManager::SetSoundInSetting)
+        .Op("SetMusicInSetting", &SettingManager::SetMusicInSetting)
+        .Op("SetSound", &SettingManager::SetSound)
+        .Op("SetMusic", &SettingManager::SetMusic)
+        .Op("GameQualitySettings", &SettingManager::GameQualitySettings)
+        .Op("SwitchCarCtrl", &SettingManager::SwitchCarCtrl);
 }
 
 }  // namespace VelmorGameSet

@@ -1,6 +1,7 @@
 #include "platform/core/node.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -336,6 +337,12 @@ void Node::Rotate(Vec3 euler, bool worldSpace) {
         SetRotation(r * rotation());
     else
         SetLocalRotation(localRotation_ * r);
+}
+
+void Node::RotateAround(Vec3 point, Vec3 axis, float degrees) {
+    if (!std::isfinite(degrees) || glm::length(axis) < 1e-6f) return;
+    const Quat q = math::AngleAxis(degrees, axis);
+    SetPositionAndRotation(point + q * (position() - point), glm::normalize(q * rotation()));
 }
 
 void Node::LookAt(Vec3 target, Vec3 upDir) {

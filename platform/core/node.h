@@ -106,6 +106,9 @@ public:
     void Translate(Vec3 delta, bool worldSpace = false);
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
     void LookAt(Vec3 target, Vec3 up = math::kUp);
+    // Turns the node by `degrees` about the world axis `axis` through the world point `point`:
+    // its position swings round the point and its rotation turns with it.
+    void RotateAround(Vec3 point, Vec3 axis, float degrees);
     // Bumped whenever this node's or an ancestor's transform is written.
     uint64_t transformVersion() const;
     // Bumped whenever this node's own local transform is written (or it changes parent).

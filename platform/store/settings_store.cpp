@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -261,6 +262,14 @@ std::string SettingsStore::GetString(std::string_view key) const {
     if (it == entries_.end()) return {};
     const std::string* v = std::get_if<std::string>(&it->second.value);
     return v ? *v : std::string();
+}
+
+std::vector<std::string> SettingsStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(entries_.size());
+    for (const auto& [key, entry] : entries_) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,8 @@ public:
     // The file behind the store; empty for an in-memory store.
     const std::string& path() const { return path_; }
     size_t size() const { return entries_.size(); }
+    // Every key written so far, sorted (tools and tests).
+    std::vector<std::string> Keys() const;
 
     // The process-wide store game code reads and writes. An in-memory store until one is set.
     // Do not keep the reference across SetCurrent: the old store is destroyed there.

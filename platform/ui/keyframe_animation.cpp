@@ -23,6 +23,23 @@ float KeyframeAnimation::duration() const {
     return d;
 }
 
+void KeyframeAnimation::SetStartDelay(float seconds) {
+    if (std::isnan(seconds)) {
+        LogWarning("KeyframeAnimation on '" + (node() ? node()->name() : std::string("?")) +
+                   "': start delay is not a number; using 0");
+        seconds = 0;
+    }
+    startDelay = std::max(seconds, 0.0f);
+}
+
+float KeyframeAnimation::delay() const {
+    return std::isnan(startDelay) ? 0.0f : std::max(startDelay, 0.0f);
+}
+
+bool KeyframeAnimation::isWaiting() const {
+    return playing_ && Now() - start_ < delay();
+}
+
 void KeyframeAnimation::Play() {
     if (!enabled()) {
         SetEnabled(true);
@@ -51,13 +68,14 @@ void KeyframeAnimation::Restart() {
                      [this](size_t a, size_t b) { return times[a] < times[b]; });
     start_ = Now();
     playing_ = !order_.empty();
-    if (playing_) Sample(0);
+    if (playing_ && delay() <= 0) Sample(0);
 }
 
 void KeyframeAnimation::OnUpdate() {
     if (!playing_) return;
     const float d = duration();
-    double t = Now() - start_;
+    double t = Now() - start_ - delay();
+    if (t < 0) return;  // still waiting for its start
     if (loop && d > 0) {
         t = std::fmod(t, static_cast<double>(d));
     } else if (t >= d) {

@@ -135,7 +135,9 @@ void RegisterUiTypes(Registry& reg) {
         .Field("scales", &KeyframeAnimation::scales)
         .Field("loop", &KeyframeAnimation::loop)
         .Field("useRealTime", &KeyframeAnimation::useRealTime)
+        .Field("startDelay", &KeyframeAnimation::startDelay)
         .Op("Play", &KeyframeAnimation::Play)
+        .Op("SetStartDelay", &KeyframeAnimation::SetStartDelay)
         .Op("Stop", &KeyframeAnimation::Stop);
     reg.Alias("KeyframeAnimation", "UI.KeyframeAnimation");
 }
