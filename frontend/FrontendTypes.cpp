@@ -2,6 +2,7 @@
 
 #include "frontend/CutSceneManager.h"
 #include "frontend/EnvManager.h"
+#include "frontend/LevelManager.h"
 #include "frontend/Loading.h"
 #include "frontend/MapSelection.h"
 #include "frontend/MyHeaderManager.h"
@@ -9,6 +10,7 @@
 #include "frontend/MySettingsManager.h"
 #include "frontend/MyShopManager.h"
 #include "frontend/Specs.h"
+#include "frontend/UnlockLvlAtFront.h"
 #include "frontend/VehicleSelection.h"
 #include "frontend/VehicleSelectionManager.h"
 #include "platform/core/registry.h"
@@ -150,6 +152,25 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("ShowMaps", &MapSelection::ShowMaps)
         .Op("SelectMap", &MapSelection::SelectMap)
         .Op("Play", &MapSelection::Play);
+
+    reg.Type<LevelManager>("VelmorGameSet.LevelManager")
+        .Field("playBtn", &LevelManager::playBtn)
+        .Field("racingLevelsScrollview", &LevelManager::racingLevelsScrollview)
+        .Field("parkingLevelsScrollview", &LevelManager::parkingLevelsScrollview)
+        .Field("objectiveTextTitle", &LevelManager::objectiveTextTitle)
+        .Field("objectiveText", &LevelManager::objectiveText)
+        .Field("objectivesStr", &LevelManager::objectivesStr)
+        .Field("racingLevelsContent", &LevelManager::racingLevelsContent)
+        .Field("parkingLevelsContent", &LevelManager::parkingLevelsContent)
+        .Op("UnlockLvlsCheck", &LevelManager::UnlockLvlsCheck)
+        .Op("PlayLevel", &LevelManager::PlayLevel)
+        // No argument: the back button to the garage.
+        .Op("SwitchScene", static_cast<void (LevelManager::*)(std::string)>(&LevelManager::SwitchScene))
+        .Op("OpenLink", &LevelManager::OpenLink);
+
+    reg.Type<UnlockLvlAtFront>("VelmorGameSet.UnlockLvlAtFront")
+        .Field("frontOffset", &UnlockLvlAtFront::frontOffset)
+        .Field("unlockPrefId", &UnlockLvlAtFront::unlockPrefId);
 }
 
 }  // namespace VelmorGameSet
