@@ -6,6 +6,7 @@
 #include "platform/ui/horizontal_layout_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
+#include "platform/ui/ui_system.h"
 
 namespace VelmorGameSet {
 
@@ -15,6 +16,8 @@ void UnlockLvlAtFront::OnStart() {
 
 platform::Routine UnlockLvlAtFront::Shift() {
     co_await platform::WaitRealtime(0.05);
+    // The row is placed when the UI is laid out, which a headless frame may not have done yet.
+    if (platform::UiSystem* ui = platform::UiSystem::Current()) ui->Layout();
     if (auto* group = node()->GetComponent<platform::HorizontalLayoutGroup>()) group->SetEnabled(false);
     co_await platform::WaitRealtime(0.05);
 
