@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "frontend/Loading.h"
+#include "frontend/MyLoading.h"
 #include "frontend/MyShopManager.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -61,6 +62,9 @@ void LevelManager::OnDisable() {
 }
 
 void LevelManager::OnStart() {
+    // A race's way back here goes through the kept loading overlay, which leaves it to the
+    // screen it opened to take it away.
+    if (MyLoading* overlay = MyLoading::Instance.get()) overlay->HideCanvas();
     SetAllAudioSourcesVolume(0.01f);
     G::isFromLvlSelection = true;
     SetActive(playBtn.get(), false);
