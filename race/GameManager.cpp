@@ -201,9 +201,19 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
 
 void GameManager::KeepLevelValues() {
     if (!_gameplayActiveLvl) return;
-    lastLvlValues = *static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get());
+    RememberLevel(*static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get()), GetTotalLvls());
+}
+
+void GameManager::RememberLevel(const GameplayLevelValues& values, int levelCount) {
+    lastLvlValues = values;
     haveLastLvlValues = true;
-    lastLvlCount = GetTotalLvls();
+    lastLvlCount = levelCount;
+}
+
+void GameManager::ForgetLastLevel() {
+    lastLvlValues = GameplayLevelValues{};
+    haveLastLvlValues = false;
+    lastLvlCount = 0;
 }
 
 int GameManager::LastLevelCount() {

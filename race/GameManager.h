@@ -99,6 +99,9 @@ public:
     int GetTotalLvls() const;
     // The number of race levels: Instance's, else what the last race had (0 before any race).
     static int LastLevelCount();
+    // What a race leaves for the results screens (tests set and clear it as a race would).
+    static void RememberLevel(const GameplayLevelValues& values, int levelCount);
+    static void ForgetLastLevel();
     // The older menus' results scene, loaded after a race instead of "Gameover".
     static constexpr const char* kEarningsScene = "Earnings";
     // A scene name of the newer menus turned into its counterpart while the older menus run.
