@@ -83,6 +83,8 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::EnsureLandscape() {
+    // The newer menus and a race from the command line always come through a landscape scene.
+    if (RunningFrontEnd::Get() != FrontEnd::A) return;
     platform::Engine* engine = platform::Engine::current();
     if (!engine) return;
     for (int map = 0; map < 3; ++map)

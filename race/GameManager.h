@@ -165,7 +165,7 @@ public:
     static std::string SpeedText(float kmh);
 
     void OnCreate() override;
-    // Adds the selected map's landscape scene when the race was loaded without one.
+    // Adds the selected map's landscape scene when the older menus loaded the race without one.
     void EnsureLandscape();
     void OnEnable() override;
     void OnDisable() override;

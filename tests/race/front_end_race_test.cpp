@@ -93,6 +93,7 @@ TEST_F(FrontEndRace, NewerMenusKeepTheirOwnVehicleChoice) {
 }
 
 TEST_F(FrontEndRace, RaceLoadedAloneBringsItsMapsLandscapeOnce) {
+    RunningFrontEnd::Set(FrontEnd::A);
     MyGlobalValues::selectedMap = 1;
     LoadRace();
     Frames(3);
@@ -103,6 +104,7 @@ TEST_F(FrontEndRace, RaceLoadedAloneBringsItsMapsLandscapeOnce) {
 }
 
 TEST_F(FrontEndRace, RaceInsideALandscapeAddsNoOther) {
+    RunningFrontEnd::Set(FrontEnd::A);
     MyGlobalValues::selectedMap = 2;
     ASSERT_TRUE(engine->LoadScene("DessertEnv"));
     Frames(3);
