@@ -78,8 +78,8 @@ void LevelManager::OnStart() {
         SetActive(parkingLevelsScrollview.get(), true);
     }
 
-    if (Node* wallet = platform::Engine::current() ? platform::Engine::current()->FindNode("TotalEarning")
-                                                     : nullptr) {
+    if (Node* wallet =
+            platform::Engine::current() ? platform::Engine::current()->FindNode("TotalEarning") : nullptr) {
         if (auto* label = wallet->GetComponent<platform::UiText>())
             label->text = std::to_string(platform::SettingsStore::Current().GetInt(Keys::TotalEarning));
         else
@@ -136,7 +136,8 @@ void LevelManager::PlayLevel() {
     }
     const std::optional<int> index = CardIndex(card->name());
     if (!index) {
-        platform::LogWarning("LevelManager: card '" + card->name() + "' is not named by a level number; ignored");
+        platform::LogWarning("LevelManager: card '" + card->name() +
+                             "' is not named by a level number; ignored");
         return;
     }
     G::selectedMap = *index;

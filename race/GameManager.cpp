@@ -91,7 +91,8 @@ void GameManager::EnsureLandscape() {
         if (engine->FindScene(MapSelection::EnvSceneName(map))) return;
     // Loaded straight (the older menus' level list): bring the map's light, fog and terrain in
     // underneath; its manager sees the race already running and adds no second one.
-    engine->LoadSceneAsync(MapSelection::EnvSceneName(MyGlobalValues::selectedMap), platform::LoadMode::Additive);
+    engine->LoadSceneAsync(MapSelection::EnvSceneName(MyGlobalValues::selectedMap),
+                           platform::LoadMode::Additive);
 }
 
 std::string GameManager::RouteScene(const std::string& sceneName) {

@@ -64,7 +64,8 @@ void UiSystem::RemoveCanvas(Canvas* c) {
 }
 
 void UiSystem::AddScrollRect(ScrollRect* s) {
-    if (std::find(scrollRects_.begin(), scrollRects_.end(), s) == scrollRects_.end()) scrollRects_.push_back(s);
+    if (std::find(scrollRects_.begin(), scrollRects_.end(), s) == scrollRects_.end())
+        scrollRects_.push_back(s);
 }
 
 void UiSystem::RemoveScrollRect(ScrollRect* s) {

@@ -5,7 +5,10 @@
 // touches and nodes whose button, slider or input field is not interactable (their pointer
 // triggers with them). The element's node or its nearest parent with a button, pointer trigger,
 // slider or input field handles it, and becomes the current selection (a press on nothing clears
-// it). It then feeds the focused input field this frame's typing. Before rendering it builds the
+// it). Inside a scroll view only the part within the view is touched and drawn (draw commands
+// carry the view as their clip); a press there that moves past the view's drag threshold drags
+// the content instead of clicking, and a released drag coasts. It then feeds the focused input
+// field this frame's typing. Before rendering it builds the
 // draw list and the world texts; the focused field's label carries its blinking caret.
 #pragma once
 
@@ -42,8 +45,8 @@ public:
     void OnRender() override;
 
     struct Hit {
-        Node* target = nullptr;   // the element the finger is on
-        Node* handler = nullptr;  // the node that takes the touch (null: it just blocks)
+        Node* target = nullptr;        // the element the finger is on
+        Node* handler = nullptr;       // the node that takes the touch (null: it just blocks)
         ScrollRect* scroll = nullptr;  // the scroll view the element lies in, if any
     };
     // Where a touch at this screen point lands. Uses this frame's layout (made on first need
@@ -101,7 +104,7 @@ private:
     };
     struct HandlerCtx {
         Node* node = nullptr;
-        bool blocked = false;  // not interactable: touches pass over it
+        bool blocked = false;          // not interactable: touches pass over it
         ScrollRect* scroll = nullptr;  // the innermost scroll view above
         bool clipped = false;          // drawn and touched only inside `clip` (screen pixels)
         UiRect clip;

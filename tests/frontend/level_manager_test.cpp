@@ -2,7 +2,6 @@
 // newest open card, the all-levels event, playing a tapped card through the scene's Loading
 // panel, cards not named by a number, and the shift of a list toward its newest open level.
 #include "frontend/LevelManager.h"
-
 #include "frontend/Loading.h"
 #include "frontend/MyShopManager.h"
 #include "frontend/UnlockLvlAtFront.h"
@@ -169,7 +168,7 @@ TEST_F(LevelListTest, CardNotNamedByANumberIsIgnoredWithAWarning) {
     struct Case {
         const char* name;
         int index;  // -1: not a level number
-    } names[] = {{"0", 0}, {"12", 12}, {"007", 7}, {"", -1},  {"-1", -1},
+    } names[] = {{"0", 0},   {"12", 12}, {"007", 7}, {"", -1},   {"-1", -1},
                  {"+2", -1}, {" 3", -1}, {"3 ", -1}, {"1a", -1}, {"99999999999", -1}};
     for (const Case& c : names) {
         const auto got = LevelManager::CardIndex(c.name);

@@ -119,9 +119,12 @@ TEST_F(FrontEndRace, NewerMenusScenesBecomeTheOlderSetsWhileItRuns) {
         const char* asked;
         const char* loaded;
     } cases[] = {
-        {FrontEnd::A, "MapSelection", "LevelSelection"}, {FrontEnd::A, "VehicleSelection", "Garage"},
-        {FrontEnd::A, "Menu", "MainMenu"},               {FrontEnd::A, "Racing", "Racing"},
-        {FrontEnd::B, "MapSelection", "MapSelection"},   {FrontEnd::None, "Menu", "Menu"},
+        {FrontEnd::A, "MapSelection", "LevelSelection"},
+        {FrontEnd::A, "VehicleSelection", "Garage"},
+        {FrontEnd::A, "Menu", "MainMenu"},
+        {FrontEnd::A, "Racing", "Racing"},
+        {FrontEnd::B, "MapSelection", "MapSelection"},
+        {FrontEnd::None, "Menu", "Menu"},
     };
     for (const Case& c : cases) {
         RunningFrontEnd::Set(c.front);

@@ -78,9 +78,9 @@ TEST_F(Earnings, DecidesByPlaceOrClockAndPaysFromTheBand) {
         const char* position;
         bool won;
     } cases[] = {
-        {false, 1, false, "WINNER", "1st", true},   {false, 3, false, "WINNER", "3rd", true},
+        {false, 1, false, "WINNER", "1st", true},     {false, 3, false, "WINNER", "3rd", true},
         {false, 4, false, "TRY AGAIN", "4th", false}, {false, 8, true, "TRY AGAIN", "8th", false},
-        {true, 6, false, "WINNER", "---", true},    {true, 1, true, "TIME'S UP", "---", false},
+        {true, 6, false, "WINNER", "---", true},      {true, 1, true, "TIME'S UP", "---", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.title) + " place " + std::to_string(c.place));

@@ -1,9 +1,10 @@
 // Scroll views: a drag moves the content by the finger's distance and costs the press its click,
 // the content stays within its bounds, a flick coasts, and what lies outside the view is neither
 // touched nor drawn outside it.
+#include "platform/ui/scroll_rect.h"
+
 #include <cmath>
 
-#include "platform/ui/scroll_rect.h"
 #include "ui_fixture.h"
 
 namespace uitest {
