@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ads/PkgManager.h"
+#include "frontend/MapSelection.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
@@ -32,6 +33,7 @@
 #include "platform/vehicle/mobile_control_panel.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/MyPlayer.h"
+#include "state/FrontEnd.h"
 #include "state/Helpers.h"
 #include "state/MyGlobalValues.h"
 #include "state/StoredKeys.h"
@@ -47,6 +49,7 @@ namespace {
 // The last race's level values, kept past the end of its scene.
 GameplayLevelValues lastLvlValues;
 bool haveLastLvlValues = false;
+int lastLvlCount = 0;
 
 constexpr double kNosBottleHiddenSeconds = 3.0;  // real time
 constexpr float kRespawnLift = 3.0f;             // units above the respawn point
@@ -76,6 +79,29 @@ void GameManager::OnCreate() {
     MyGlobalValues::isTimeup = false;
     if (preparingLvlPanel) preparingLvlPanel->SetActive(true);
     setUpDone_ = SetUpLvlData();
+    if (setUpDone_) EnsureLandscape();
+}
+
+void GameManager::EnsureLandscape() {
+    // The newer menus and a race from the command line always come through a landscape scene.
+    if (RunningFrontEnd::Get() != FrontEnd::A) return;
+    platform::Engine* engine = platform::Engine::current();
+    if (!engine) return;
+    for (int map = 0; map < 3; ++map)
+        if (engine->FindScene(MapSelection::EnvSceneName(map))) return;
+    // Loaded straight (the older menus' level list): bring the map's light, fog and terrain in
+    // underneath; its manager sees the race already running and adds no second one.
+    engine->LoadSceneAsync(MapSelection::EnvSceneName(MyGlobalValues::selectedMap),
+                           platform::LoadMode::Additive);
+}
+
+std::string GameManager::RouteScene(const std::string& sceneName) {
+    if (RunningFrontEnd::Get() != FrontEnd::A) return sceneName;
+    // The newer menus' screens have their counterparts in the older set.
+    if (sceneName == "MapSelection") return "LevelSelection";
+    if (sceneName == "VehicleSelection") return "Garage";
+    if (sceneName == "Menu") return "MainMenu";
+    return sceneName;
 }
 
 void GameManager::Fail(const std::string& what) {
@@ -144,8 +170,17 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
         Fail("cars is not set");
         return false;
     }
-    const int vehicle = MyGlobalValues::selectedVehicle;
     const int count = cars->childCount();
+    if (RunningFrontEnd::Get() == FrontEnd::A) {
+        // The older menus choose the car in the garage, which stores it.
+        const int stored = platform::SettingsStore::Current().GetInt(Keys::SelectedCar);
+        const int clamped = stored < 0 || stored >= count ? 0 : stored;
+        if (clamped != stored)
+            platform::LogWarning("GameManager: stored SelectedCar " + std::to_string(stored) +
+                                 " is out of range; racing car 0");
+        MyGlobalValues::selectedVehicle = clamped;
+    }
+    const int vehicle = MyGlobalValues::selectedVehicle;
     if (vehicle < 0 || vehicle >= count) {
         Fail("selectedVehicle " + std::to_string(vehicle) + " is out of range: cars has " +
              std::to_string(count) + " vehicles");
@@ -169,8 +204,24 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
 
 void GameManager::KeepLevelValues() {
     if (!_gameplayActiveLvl) return;
-    lastLvlValues = *static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get());
+    RememberLevel(*static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get()), GetTotalLvls());
+}
+
+void GameManager::RememberLevel(const GameplayLevelValues& values, int levelCount) {
+    lastLvlValues = values;
     haveLastLvlValues = true;
+    lastLvlCount = levelCount;
+}
+
+void GameManager::ForgetLastLevel() {
+    lastLvlValues = GameplayLevelValues{};
+    haveLastLvlValues = false;
+    lastLvlCount = 0;
+}
+
+int GameManager::LastLevelCount() {
+    if (Instance) return Instance->GetTotalLvls();
+    return lastLvlCount;
 }
 
 // ------------------------------------------------------------------ enable, first frame
@@ -308,7 +359,9 @@ void GameManager::FinishRace() {
 
 platform::Routine GameManager::MoveToGameover() {
     co_await platform::WaitRealtime(2.0);
-    if (platform::Engine* engine = platform::Engine::current()) engine->LoadSceneAsync("Gameover");
+    // Each menu set has its own results screen; exactly one of them pays.
+    const char* results = RunningFrontEnd::Get() == FrontEnd::A ? kEarningsScene : "Gameover";
+    if (platform::Engine* engine = platform::Engine::current()) engine->LoadSceneAsync(results);
 }
 
 // ------------------------------------------------------------------ action views
@@ -556,7 +609,7 @@ void GameManager::Restart() {
 }
 
 void GameManager::SwitchScene(const std::string& sceneName) {
-    LoadThroughLoading(sceneName, true);
+    LoadThroughLoading(RouteScene(sceneName), true);
 }
 
 void GameManager::Next() {

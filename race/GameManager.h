@@ -97,6 +97,15 @@ public:
     // Null before any race has been set up.
     static const GameplayLevelValues* GameplayActiveLvl();
     int GetTotalLvls() const;
+    // The number of race levels: Instance's, else what the last race had (0 before any race).
+    static int LastLevelCount();
+    // What a race leaves for the results screens (tests set and clear it as a race would).
+    static void RememberLevel(const GameplayLevelValues& values, int levelCount);
+    static void ForgetLastLevel();
+    // The older menus' results scene, loaded after a race instead of "Gameover".
+    static constexpr const char* kEarningsScene = "Earnings";
+    // A scene name of the newer menus turned into its counterpart while the older menus run.
+    static std::string RouteScene(const std::string& sceneName);
     // True once the level set-up succeeded; after a failure the application is quitting.
     bool setUpDone() const { return setUpDone_; }
 
@@ -156,6 +165,8 @@ public:
     static std::string SpeedText(float kmh);
 
     void OnCreate() override;
+    // Adds the selected map's landscape scene when the older menus loaded the race without one.
+    void EnsureLandscape();
     void OnEnable() override;
     void OnDisable() override;
     void OnStart() override;
