@@ -19,6 +19,7 @@
 #include "race/GameplayLevel.h"
 
 namespace platform {
+class AsyncLoad;
 class AudioSource;
 class Button;
 class Camera;
@@ -175,6 +176,12 @@ private:
     void GameMusic();
     void SetupPlayerSounds();
     void LoadThroughLoading(const std::string& sceneName, bool withAdvert);
+    // Sets time running again once the load is known to build; a failed load leaves it alone.
+    platform::Routine ResumeTimeOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load);
+    // Esc / P / the back key pause and resume, N fires an armed nitro, R respawns.
+    void HandleRaceKeys();
+    bool IsPausePanelShown() const;
+    void TogglePause();
 
     bool setUpDone_ = false;
     bool nosBtnsCollected_ = false;

@@ -21,6 +21,7 @@
 #include "race/PreparingLvl.h"
 #include "race/RaysCollisionManager.h"
 #include "race/RemoveHurdleTrigger.h"
+#include "race/RaceHud.h"
 #include "race/Timer.h"
 #include "race/global/OnEvent.h"
 
@@ -128,6 +129,10 @@ void RegisterRaceTypes(platform::Registry& reg) {
         .Field("loadingPanel", &PreparingLvl::loadingPanel);
 
     reg.Type<CountDown>("VelmorGameSet.CountDown").Op("StartGame", &CountDown::StartGame);
+
+    reg.Type<RaceHud>("VelmorGameSet.RaceHud")
+        .Field("placeText", &RaceHud::placeText)
+        .Field("lapText", &RaceHud::lapText);
 
     reg.Type<Timer>("VelmorGameSet.Timer")
         .Field("timerText", &Timer::timerText)
