@@ -1,6 +1,8 @@
 #include "race/GameManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "ads/PkgManager.h"
 #include "frontend/MyHeaderManager.h"
@@ -19,6 +21,7 @@
 #include "platform/core/time.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "platform/path/follower_path.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_data.h"
@@ -398,6 +401,54 @@ void GameManager::RespawnPlayer() {
     car->SetPositionAndRotation(zone->position() + platform::Vec3(0, kRespawnLift, 0), zone->rotation());
     if (platform::RigidBody* body = _currentPlayerBody.get())
         body->SetVelocity(car->forward() * kRespawnSpeed);
+    // The view comes along rather than swinging in from where the car was.
+    if (platform::ChaseCamera* chase = _chaseCam.get()) chase->SnapToTarget();
+}
+
+void GameManager::WatchCar() {
+    const platform::Canvas* controls = controlsCanvas.get();
+    Node* car = _currentPlayer.get();
+    if (!car || !controls || !controls->enabled() || MyGlobalValues::isRaceFinish) {
+        upsetFor_ = offTrackFor_ = 0.0f;
+        return;
+    }
+    const float dt = platform::Time::deltaTime();
+    const float levelness = std::cos(std::clamp(upsetAngle, 0.0f, 180.0f) * platform::math::kDeg2Rad);
+    upsetFor_ = car->up().y < levelness ? upsetFor_ + dt : 0.0f;
+
+    if (!centreLine_ && waypointManagers && waypointManagers->childCount() > 0) {
+        Node* set = waypointManagers->GetChild(MyGlobalValues::selectedMap % waypointManagers->childCount());
+        Node* centre = set ? set->Find("CentreLane") : nullptr;
+        centreLine_ = centre ? centre->GetComponent<platform::FollowerPath>() : nullptr;
+        if (!centreLine_ && set) centreLine_ = set->GetComponentInChildren<platform::FollowerPath>();
+    }
+    bool off = false;
+    if (platform::FollowerPath* line = centreLine_.get(); line && line->waypointCount() > 1) {
+        const platform::Vec3 p = car->position();
+        const platform::Vec3 q = line->PointAt(line->ClosestDistance(p));
+        off = std::hypot(p.x - q.x, p.z - q.z) > offTrackDistance;
+    }
+    offTrackFor_ = off ? offTrackFor_ + dt : 0.0f;
+
+    if (upsetFor_ >= upsetSeconds || offTrackFor_ >= offTrackSeconds) {
+        platform::Log(std::string("GameManager: the car was ") + (upsetFor_ >= upsetSeconds ? "upset" : "off the road") +
+                      "; putting it back on the road");
+        AutoRespawn();
+        upsetFor_ = offTrackFor_ = 0.0f;
+    }
+}
+
+void GameManager::AutoRespawn() {
+    Node* car = _currentPlayer.get();
+    Node* zone = _respawnZone.get();
+    if (!zone && _currentLvl) zone = _currentLvl->Find("PlayerSpawnPoint");
+    if (!car || !zone) return;
+    car->SetPositionAndRotation(zone->position() + platform::Vec3(0, kRespawnLift, 0), zone->rotation());
+    if (platform::RigidBody* body = _currentPlayerBody.get()) {
+        body->SetAngularVelocity(platform::Vec3(0));
+        body->SetVelocity(car->forward() * kRespawnSpeed);
+    }
+    if (platform::ChaseCamera* chase = _chaseCam.get()) chase->SnapToTarget();
 }
 
 void GameManager::IsFirstTimeRespawnPressed() {
@@ -449,6 +500,7 @@ std::string GameManager::SpeedText(float kmh) {
 void GameManager::OnUpdate() {
     if (!setUpDone_) return;
     HandleRaceKeys();
+    WatchCar();
     platform::VehicleController* controller = _currentPlayerController.get();
     if (platform::UiText* text = lvlText.get())
         if (controller) text->SetText(SpeedText(controller->speed));

@@ -49,6 +49,10 @@ void RegisterRaceTypes(platform::Registry& reg) {
     // SetuAutoRace and HandleAutoRace both start the auto-race routine: the toggle button may
     // be wired to either name.
     reg.Type<GameManager>("VelmorGameSet.GameManager")
+        .Field("upsetAngle", &GameManager::upsetAngle)
+        .Field("upsetSeconds", &GameManager::upsetSeconds)
+        .Field("offTrackDistance", &GameManager::offTrackDistance)
+        .Field("offTrackSeconds", &GameManager::offTrackSeconds)
         .Field("cars", &GameManager::cars)
         .Field("lvlsData", &GameManager::lvlsData)
         .Field("hitParticles", &GameManager::hitParticles)

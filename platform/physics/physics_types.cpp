@@ -32,7 +32,8 @@ void RegisterPhysicsTypes(Registry& reg) {
     // The base, so references like "path#Collider" accept any shape.
     reg.Type<Collider>("Physics.Collider")
         .Field("isTrigger", &Collider::isTrigger)
-        .Field("center", &Collider::center);
+        .Field("center", &Collider::center)
+        .Field("friction", &Collider::friction);
     reg.Alias("Collider", "Physics.Collider");
 
     reg.Type<BoxCollider>("Physics.BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
