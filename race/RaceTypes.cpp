@@ -23,6 +23,9 @@
 #include "race/RemoveHurdleTrigger.h"
 #include "race/RaceHud.h"
 #include "race/Timer.h"
+#include "race/WallScrape.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/audio/audio_source.h"
 #include "race/global/OnEvent.h"
 
 namespace VelmorGameSet {
@@ -137,6 +140,13 @@ void RegisterRaceTypes(platform::Registry& reg) {
     reg.Type<RaceHud>("VelmorGameSet.RaceHud")
         .Field("placeText", &RaceHud::placeText)
         .Field("lapText", &RaceHud::lapText);
+
+    reg.Type<WallScrape>("VelmorGameSet.WallScrape")
+        .Field("scrapeSound", &WallScrape::scrapeSound)
+        .Field("sparks", &WallScrape::sparks)
+        .Field("wallTag", &WallScrape::wallTag)
+        .Field("deceleration", &WallScrape::deceleration)
+        .Field("minSpeed", &WallScrape::minSpeed);
 
     reg.Type<Timer>("VelmorGameSet.Timer")
         .Field("timerText", &Timer::timerText)
