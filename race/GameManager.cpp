@@ -18,8 +18,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
-#include "platform/core/time.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/path/follower_path.h"
 #include "platform/physics/rigid_body.h"
@@ -431,7 +431,8 @@ void GameManager::WatchCar() {
     offTrackFor_ = off ? offTrackFor_ + dt : 0.0f;
 
     if (upsetFor_ >= upsetSeconds || offTrackFor_ >= offTrackSeconds) {
-        platform::Log(std::string("GameManager: the car was ") + (upsetFor_ >= upsetSeconds ? "upset" : "off the road") +
+        platform::Log(std::string("GameManager: the car was ") +
+                      (upsetFor_ >= upsetSeconds ? "upset" : "off the road") +
                       "; putting it back on the road");
         AutoRespawn();
         upsetFor_ = offTrackFor_ = 0.0f;
@@ -569,7 +570,8 @@ void GameManager::HandleRaceKeys() {
             const platform::Button* button = ref.get();
             const Node* indicator = nullptr;
             for (const auto& obj : nosBtnObj)
-                if (obj && button && obj.get() == button->node()) indicator = obj->GetChild(kNosIndicatorChild);
+                if (obj && button && obj.get() == button->node())
+                    indicator = obj->GetChild(kNosIndicatorChild);
             if (button && button->interactable && indicator && indicator->activeSelf()) {
                 NOS();
                 break;
@@ -667,7 +669,8 @@ void GameManager::LoadThroughLoading(const std::string& sceneName, bool withAdve
     StartRoutine(ResumeTimeOnLoad(sceneName, std::move(load)));
 }
 
-platform::Routine GameManager::ResumeTimeOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load) {
+platform::Routine GameManager::ResumeTimeOnLoad(std::string sceneName,
+                                                std::shared_ptr<platform::AsyncLoad> load) {
     // The loading overlay starts its load a frame later.
     for (int frames = 0; !load && frames < kLoadLookFrames; ++frames) {
         co_await platform::NextFrame();

@@ -90,8 +90,9 @@ void RaceHud::OnLateUpdate() {
         if (ai->_collideWithFinishLineOnce || theirs > mine) ++ahead;
     }
     // Once the player has finished, the place is the one stamped at the line.
-    place_ = MyGlobalValues::isRaceFinish && MyGlobalValues::positionStatus > 0 ? MyGlobalValues::positionStatus
-                                                                               : ahead + 1;
+    place_ = MyGlobalValues::isRaceFinish && MyGlobalValues::positionStatus > 0
+                 ? MyGlobalValues::positionStatus
+                 : ahead + 1;
     const std::string shown = PlaceText(place_, cars);
     if (text->text != shown) text->SetText(shown);
 }

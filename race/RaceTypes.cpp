@@ -3,6 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/registry.h"
 #include "platform/path/path_follower.h"
+#include "platform/render/particle_emitter.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
@@ -19,17 +20,14 @@
 #include "race/NosBottle.h"
 #include "race/OnEvent.h"
 #include "race/PreparingLvl.h"
+#include "race/RaceHud.h"
 #include "race/RaysCollisionManager.h"
 #include "race/RemoveHurdleTrigger.h"
-#include "race/RaceHud.h"
 #include "race/Timer.h"
 #include "race/WallScrape.h"
-#include "platform/render/particle_emitter.h"
-#include "platform/audio/audio_source.h"
 #include "race/global/OnEvent.h"
 
 namespace VelmorGameSet {
-
 
 void RegisterRaceTypes(platform::Registry& reg) {
     reg.Type<GameplayLevel>("VelmorGameSet.GameplayLevel")

@@ -54,7 +54,8 @@ void WallScrape::OnPhysicsStep() {
         platform::Node* n = emitter->node();
         n->SetPosition(lastPoint_);
         const platform::Vec3 away = glm::normalize(lastNormal_ * 0.5f - v / speed);
-        if (glm::length(away) > 1e-3f) n->SetRotation(platform::math::LookRotation(away, platform::math::kUp));
+        if (glm::length(away) > 1e-3f)
+            n->SetRotation(platform::math::LookRotation(away, platform::math::kUp));
     }
 }
 

@@ -509,7 +509,8 @@ void Renderer::Impl::DrawSky(const CameraView& cam, const Mat4& viewProj) {
     const DirectionalLight& light = frame.world.light;
     Vec3 toSun = -light.direction;
     toSun = glm::length(toSun) > 1e-6f ? glm::normalize(toSun) : Vec3(0, 1, 0);
-    const Vec3 sun = frame.world.lightEnabled ? Vec3(light.color) * std::clamp(light.intensity, 0.0f, 2.0f) : Vec3(0);
+    const Vec3 sun =
+        frame.world.lightEnabled ? Vec3(light.color) * std::clamp(light.intensity, 0.0f, 2.0f) : Vec3(0);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

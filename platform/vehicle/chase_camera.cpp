@@ -126,7 +126,8 @@ Vec3 ChaseCamera::Unblocked(Vec3 look, Vec3 wanted) const {
         return !(t && n && (n == t || n->IsChildOf(t)));
     };
     RaycastHit hit;
-    if (!world->SphereCast(look, collisionRadius, dir, full, hit, collisionLayers, QueryTriggers::Ignore, notTarget))
+    if (!world->SphereCast(look, collisionRadius, dir, full, hit, collisionLayers, QueryTriggers::Ignore,
+                           notTarget))
         return wanted;
     const float reach = std::max(hit.distance, std::min(minDistance, full));
     return look + dir * reach;

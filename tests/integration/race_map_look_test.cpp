@@ -104,7 +104,8 @@ TEST_P(MapLook, HudTellsPlaceAndLapAndTheRoadStandsOut) {
         // Ground level beside the road: the terrain sits a little under it.
         if (!pixelOf(road + side * (sign * 16.0f), gx, gy)) continue;
         const Color g = MeanAround(img, gx, gy);
-        best = std::max(best, std::abs(g.x - roadColour.x) + std::abs(g.y - roadColour.y) + std::abs(g.z - roadColour.z));
+        best = std::max(
+            best, std::abs(g.x - roadColour.x) + std::abs(g.y - roadColour.y) + std::abs(g.z - roadColour.z));
     }
     EXPECT_GT(best, 0.25f) << "map " << map << ": the road (" << roadColour.x << ", " << roadColour.y << ", "
                            << roadColour.z << ") reads like the ground beside it";

@@ -1,6 +1,7 @@
 // Whole races with a fixed seed finish in the same place and time as they always have: the
 // speed-ups of the race frame (physics sync, cached transforms, paths, the navigation mesh cache)
-// must not change what happens in a race. The figures were taken from the game before that work.
+// must not change what happens in a race. The figures were taken again when the cars' handling
+// changed (walls that slide, a lower centre of mass, the pick-up of upset cars).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,8 +25,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 42, 3471}, {1, 1, 7, 1, 69, 5094}, {2, 1, 7, 1, 65, 4880},
-        {3, 1, 7, 1, 66, 4964}, {0, 1, 7, 1, 39, 3147}, {1, 1, 0, 1, 44, 3601},
+        {0, 1, 7, 1, 40, 3358}, {1, 1, 7, 2, 43, 3551}, {2, 1, 7, 1, 50, 3951},
+        {3, 1, 7, 1, 50, 3956}, {0, 1, 7, 1, 48, 4076}, {1, 1, 0, 1, 52, 4093},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});

@@ -101,7 +101,8 @@ TEST_P(RaceUiFit, ControlsAndReadOutsStayApart) {
     // The minimap is a camera's viewport (fractions from the bottom left).
     Camera* map = At("/MiniMap/MapCamera")->GetComponentInChildren<Camera>();
     ASSERT_NE(map, nullptr);
-    const UiRect mapRect{map->rect.x * w, (1 - map->rect.y - map->rect.w) * h, map->rect.z * w, map->rect.w * h};
+    const UiRect mapRect{map->rect.x * w, (1 - map->rect.y - map->rect.w) * h, map->rect.z * w,
+                         map->rect.w * h};
 
     for (bool autoRace : {true, false}) {
         gm->HandleRaceBrakeBtns(autoRace);
@@ -109,11 +110,12 @@ TEST_P(RaceUiFit, ControlsAndReadOutsStayApart) {
         ASSERT_EQ(placed.size(), all.size());
         placed.push_back({"minimap", mapRect});
         for (size_t i = 0; i < placed.size(); ++i) {
-            EXPECT_TRUE(Inside(placed[i].rect, w, h)) << s.name << ": " << placed[i].name << " leaves the screen";
+            EXPECT_TRUE(Inside(placed[i].rect, w, h))
+                << s.name << ": " << placed[i].name << " leaves the screen";
             for (size_t j = i + 1; j < placed.size(); ++j)
                 EXPECT_FALSE(Overlap(placed[i].rect, placed[j].rect))
-                    << s.name << (autoRace ? " (auto-race)" : " (pedals)") << ": " << placed[i].name << " overlaps "
-                    << placed[j].name;
+                    << s.name << (autoRace ? " (auto-race)" : " (pedals)") << ": " << placed[i].name
+                    << " overlaps " << placed[j].name;
         }
     }
 
@@ -127,7 +129,8 @@ TEST_P(RaceUiFit, ControlsAndReadOutsStayApart) {
     const UiRect line = shown[0].rect;
     EXPECT_TRUE(Inside(line, w, h)) << s.name;
     EXPECT_GT(line.y, h * 0.75f) << s.name << ": the objective covers the middle of the view";
-    for (const Placed& p : Lay(readOuts)) EXPECT_FALSE(Overlap(line, p.rect)) << s.name << ": objective over " << p.name;
+    for (const Placed& p : Lay(readOuts))
+        EXPECT_FALSE(Overlap(line, p.rect)) << s.name << ": objective over " << p.name;
     EXPECT_FALSE(Overlap(line, mapRect)) << s.name;
 }
 

@@ -187,7 +187,8 @@ TEST_F(Respawn, AnUpsetOrStrayedCarIsPutBackOnItsWheels) {
             Node* lane = set->CreateChild("CentreLane");
             auto* line = lane->AddComponent<FollowerPath>();
             line->closed = false;
-            for (int i = 0; i < 4; ++i) lane->CreateChild("W" + std::to_string(i))->SetLocalPosition({0, 0, 40.0f * i});
+            for (int i = 0; i < 4; ++i)
+                lane->CreateChild("W" + std::to_string(i))->SetLocalPosition({0, 0, 40.0f * i});
         };
         LoadRace();
         Frames(1);

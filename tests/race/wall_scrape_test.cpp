@@ -34,9 +34,7 @@ protected:
         parts.bodies[0]->constraints = kFreezeNone;
         parts.bodies[0]->useGravity = false;
     }
-    void Moving(Vec3 v) {
-        parts.bodies[0]->SetVelocity(v);
-    }
+    void Moving(Vec3 v) { parts.bodies[0]->SetVelocity(v); }
 };
 
 TEST_F(Scrape, RubbingAWallGrindsSparksAndSlowsTheCarSteadily) {
@@ -69,8 +67,9 @@ TEST_F(Scrape, OnlyWallsAboveWalkingPaceScrape) {
         float speed;
         bool scrapes;
     };
-    for (const Case& k : {Case{"a wall at speed", "Walls", 20.0f, true}, Case{"a wall at a crawl", "Walls", 1.0f, false},
-                          Case{"a computer car", "AI", 20.0f, false}, Case{"the ground", "Untagged", 20.0f, false}}) {
+    for (const Case& k :
+         {Case{"a wall at speed", "Walls", 20.0f, true}, Case{"a wall at a crawl", "Walls", 1.0f, false},
+          Case{"a computer car", "AI", 20.0f, false}, Case{"the ground", "Untagged", 20.0f, false}}) {
         SCOPED_TRACE(k.label);
         SetUp();
         Node* other = Zone(k.tag, "Other", {5, 0, 0});

@@ -372,7 +372,8 @@ TEST(Bodies, StaticColliderFrictionSetsHowThingsSlideOnIt) {
         float friction;
         bool keepsSliding;
     };
-    for (const Case& c : {Case{"ice", 0.0f, true}, Case{"default", 0.5f, false}, Case{"rubber", 1.0f, false}}) {
+    for (const Case& c :
+         {Case{"ice", 0.0f, true}, Case{"default", 0.5f, false}, Case{"rubber", 1.0f, false}}) {
         SCOPED_TRACE(c.label);
         Fixture f;
         Node* floor = f.Make("Floor", Vec3(0, -0.5f, 0));
