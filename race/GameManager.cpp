@@ -70,7 +70,8 @@ constexpr float kTunedClutchInertia = 0.9f;
 constexpr float kTunedGearShiftDelay = 0.5f;
 constexpr int kNosIndicatorChild = 1;
 constexpr float kActionViewScale = 0.1f;
-constexpr int kLoadLookFrames = 3;  // frames to wait for the loading overlay's load
+constexpr int kLoadLookFrames = 3;         // frames to wait for the loading overlay's load
+constexpr float kTrackLookSeconds = 0.1f;  // game time between looks at the car's place
 }  // namespace
 
 // ------------------------------------------------------------------ creation and set-up
@@ -409,7 +410,7 @@ void GameManager::WatchCar() {
     const platform::Canvas* controls = controlsCanvas.get();
     Node* car = _currentPlayer.get();
     if (!car || !controls || !controls->enabled() || MyGlobalValues::isRaceFinish) {
-        upsetFor_ = offTrackFor_ = 0.0f;
+        upsetFor_ = offTrackFor_ = sinceTrackLook_ = 0.0f;
         return;
     }
     const float dt = platform::Time::deltaTime();
@@ -422,18 +423,28 @@ void GameManager::WatchCar() {
         centreLine_ = centre ? centre->GetComponent<platform::FollowerPath>() : nullptr;
         if (!centreLine_ && set) centreLine_ = set->GetComponentInChildren<platform::FollowerPath>();
     }
-    bool off = false;
-    if (platform::FollowerPath* line = centreLine_.get(); line && line->waypointCount() > 1) {
-        const platform::Vec3 p = car->position();
-        const platform::Vec3 q = line->PointAt(line->ClosestDistance(p));
-        off = std::hypot(p.x - q.x, p.z - q.z) > offTrackDistance;
+    // Where the car is on the track is looked up a few times a second: the search is the
+    // check's one real cost.
+    sinceTrackLook_ += dt;
+    if (sinceTrackLook_ >= kTrackLookSeconds) {
+        bool off = false;
+        if (platform::FollowerPath* line = centreLine_.get(); line && line->waypointCount() > 1) {
+            const platform::Vec3 p = car->position();
+            const platform::Vec3 q = line->PointAt(line->ClosestDistance(p));
+            lastOffBy_ = std::hypot(p.x - q.x, p.z - q.z);
+            off = lastOffBy_ > offTrackDistance;
+        }
+        offTrackFor_ = off ? offTrackFor_ + sinceTrackLook_ : 0.0f;
+        sinceTrackLook_ = 0.0f;
     }
-    offTrackFor_ = off ? offTrackFor_ + dt : 0.0f;
 
     if (upsetFor_ >= upsetSeconds || offTrackFor_ >= offTrackSeconds) {
-        platform::Log(std::string("GameManager: the car was ") +
-                      (upsetFor_ >= upsetSeconds ? "upset" : "off the road") +
-                      "; putting it back on the road");
+        const platform::Vec3 at = car->position();
+        platform::Log(
+            std::string("GameManager: the car was ") +
+            (upsetFor_ >= upsetSeconds ? "upset" : "off the road (" + std::to_string(lastOffBy_) + " m)") +
+            " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) +
+            "; putting it back on the road");
         AutoRespawn();
         upsetFor_ = offTrackFor_ = 0.0f;
     }

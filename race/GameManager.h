@@ -194,6 +194,8 @@ private:
     void AutoRespawn();
     float upsetFor_ = 0.0f;
     float offTrackFor_ = 0.0f;
+    float sinceTrackLook_ = 0.0f;
+    float lastOffBy_ = 0.0f;  // m from the centre line at the last look
     platform::Ref<platform::FollowerPath> centreLine_;
     bool IsPausePanelShown() const;
     void TogglePause();

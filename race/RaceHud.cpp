@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/time.h"
 #include "platform/path/follower_path.h"
 #include "platform/ui/ui_text.h"
 #include "race/GameManager.h"
@@ -70,6 +71,10 @@ void RaceHud::OnLateUpdate() {
             LapText(manager->_lapCounter, MyGlobalValues::totalLaps, MyGlobalValues::selectedMode != 1);
         if (text->text != lap) text->SetText(lap);
     }
+
+    sinceRanked_ += platform::Time::unscaledDeltaTime();
+    if (sinceRanked_ < rankInterval) return;
+    sinceRanked_ = 0.0f;
 
     platform::UiText* text = placeText.get();
     platform::Node* player = manager->GetPlayer();

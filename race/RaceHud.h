@@ -20,6 +20,9 @@ class RaceHud : public platform::Behaviour {
 public:
     platform::Ref<platform::UiText> placeText;
     platform::Ref<platform::UiText> lapText;
+    // How often the place is worked out (real seconds): finding each car on the track is the
+    // HUD's one real cost, and a tenth of a second reads as live.
+    float rankInterval = 0.1f;
 
     // "LAP 2/3"; without a lap count (mode 1) "LAP 2". The lap shown never passes the count.
     static std::string LapText(int lap, int totalLaps, bool lapCounted);
@@ -49,6 +52,7 @@ private:
     platform::Ref<platform::FollowerPath> path_;
     std::vector<Tracked> tracked_;
     int place_ = 0;
+    float sinceRanked_ = 1e9f;  // real seconds since the place was worked out
     bool warnedNoPath_ = false;
 };
 

@@ -137,7 +137,8 @@ void RegisterRaceTypes(platform::Registry& reg) {
 
     reg.Type<RaceHud>("VelmorGameSet.RaceHud")
         .Field("placeText", &RaceHud::placeText)
-        .Field("lapText", &RaceHud::lapText);
+        .Field("lapText", &RaceHud::lapText)
+        .Field("rankInterval", &RaceHud::rankInterval);
 
     reg.Type<WallScrape>("VelmorGameSet.WallScrape")
         .Field("scrapeSound", &WallScrape::scrapeSound)

@@ -25,8 +25,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 40, 3358}, {1, 1, 7, 2, 43, 3551}, {2, 1, 7, 1, 50, 3951},
-        {3, 1, 7, 1, 50, 3956}, {0, 1, 7, 1, 48, 4076}, {1, 1, 0, 1, 52, 4093},
+        {0, 1, 7, 1, 44, 3607}, {1, 1, 7, 1, 44, 3619}, {2, 1, 7, 1, 51, 4021},
+        {3, 1, 7, 1, 64, 4791}, {0, 1, 7, 1, 42, 3692}, {1, 1, 0, 1, 47, 3793},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});

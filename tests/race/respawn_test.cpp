@@ -208,7 +208,7 @@ TEST_F(Respawn, AnUpsetOrStrayedCarIsPutBackOnItsWheels) {
             EXPECT_LT(picked, 0) << "picked up after " << picked << " s";
         } else {
             ASSERT_GE(picked, 0) << "never picked up";
-            EXPECT_NEAR(picked, c.seconds, 0.05);
+            EXPECT_NEAR(picked, c.seconds, 0.12);  // the road is looked at ten times a second
             EXPECT_GT(pp.car->up().y, 0.99f);
         }
         TearDown();
