@@ -19,6 +19,8 @@
 #include "race/GameplayLevel.h"
 
 namespace platform {
+class AsyncLoad;
+class FollowerPath;
 class AudioSource;
 class Button;
 class Camera;
@@ -58,6 +60,14 @@ public:
     platform::Ref<platform::Node> gasBtnObj;
     platform::Ref<platform::Node> preparingLvlPanel;
     platform::Ref<platform::Node> autoRaceMarker;
+    // The automatic pick-up: a car on its side or roof (its up axis within upsetAngle degrees of
+    // level or below) for upsetSeconds, or off the road (further than offTrackDistance from the
+    // track's centre line) for offTrackSeconds of game time, is put back at the last respawn
+    // point (the spawn point before the first).
+    float upsetAngle = 60.0f;
+    float upsetSeconds = 2.0f;
+    float offTrackDistance = 13.0f;
+    float offTrackSeconds = 1.0f;
     // The race's own pause panel, for a race started without the menus' settings overlay.
     platform::Ref<platform::Node> pausePanel;
     platform::Ref<platform::UiText> lvlNoText;
@@ -186,6 +196,20 @@ private:
     void GameMusic();
     void SetupPlayerSounds();
     void LoadThroughLoading(const std::string& sceneName, bool withAdvert);
+    // Sets time running again once the load is known to build; a failed load leaves it alone.
+    platform::Routine ResumeTimeOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load);
+    // Esc / P / the back key pause and resume, N fires an armed nitro, R respawns.
+    void HandleRaceKeys();
+    // The automatic pick-up of an upset or strayed car (see upsetSeconds).
+    void WatchCar();
+    void AutoRespawn();
+    float upsetFor_ = 0.0f;
+    float offTrackFor_ = 0.0f;
+    float sinceTrackLook_ = 0.0f;
+    float lastOffBy_ = 0.0f;  // m from the centre line at the last look
+    platform::Ref<platform::FollowerPath> centreLine_;
+    bool IsPausePanelShown() const;
+    void TogglePause();
 
     bool setUpDone_ = false;
     bool nosBtnsCollected_ = false;
