@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
 
@@ -55,7 +55,7 @@ bool SameValue(const std::variant<int, float, std::string>& a,
     if (a.index() != b.index()) return false;
     // Bitwise for floats: -0.0 is not 0.0 and a NaN matches itself.
     if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return BitCast<uint32_t>(*fa) == BitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
