@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/overlay.h"
@@ -72,76 +73,113 @@ bool ParseScreenshot(const std::string& spec, double& at, std::string& file) {
 
 }  // namespace
 
-int RunWindow(Engine& engine, const AppOptions& options) {
+struct WindowLoop::State {
+    Engine& engine;
+    std::unique_ptr<Renderer> renderer;
+    RenderSystem* rs = nullptr;
+    SdlInputBridge bridge;
+    double shotAt = -1;
+    std::string shotFile;
+    int frames = 0;
+    Uint64 last = 0;
+    double freq = 1;
+    explicit State(Engine& e) : engine(e) {}
+};
+
+WindowLoop::WindowLoop(Engine& engine) : engine_(engine) {}
+WindowLoop::~WindowLoop() { Close(); }
+
+bool WindowLoop::Open(const AppOptions& options) {
     RendererOptions ro;
     ro.window.title = "Velmor Off-Road";
     std::unique_ptr<Renderer> renderer = Renderer::Create(ro);
     if (!renderer) {
         LogError("No window could be opened (no display or no OpenGL 3.3)");
-        return kNoWindow;
+        return false;
     }
+    state_ = std::make_unique<State>(engine_);
+    State& s = *state_;
+    s.renderer = std::move(renderer);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("SDL events: ") + SDL_GetError());
 
-    RenderSystem* rs = RenderSystem::Ensure();
-    rs->Attach(renderer.get());
-    rs->SetOverlay([&renderer](Frame& f) {
-        DrawUi(*renderer, f);
+    s.rs = RenderSystem::Ensure();
+    s.rs->Attach(s.renderer.get());
+    Renderer* r = s.renderer.get();
+    s.rs->SetOverlay([r](Frame& f) {
+        DrawUi(*r, f);
         DrawAdOverlay(f);
     });
-    engine.SetRendering(true);
-    Application::SetResolution(renderer->width(), renderer->height(), false);
+    engine_.SetRendering(true);
+    Application::SetResolution(r->width(), r->height(), false);
     if (AudioSystem* audio = AudioSystem::Current()) audio->UseDevice(std::make_unique<SdlAudioDevice>());
     AdSettings ads = AdNetwork::Instance().settings();
     ads.autoClose = false;  // the player closes adverts in the window
     AdNetwork::Instance().SetSettings(ads);
 
-    SdlInputBridge bridge;
-    bridge.OpenControllers();
+    s.bridge.OpenControllers();
 
-    double shotAt = -1;
-    std::string shotFile;
-    if (!options.screenshot.empty() && !ParseScreenshot(options.screenshot, shotAt, shotFile)) {
+    if (!options.screenshot.empty() && !ParseScreenshot(options.screenshot, s.shotAt, s.shotFile)) {
         LogError("--screenshot wants T:FILE, e.g. 3:race.png");
-        shotAt = -1;
+        s.shotAt = -1;
     }
+    s.frames = options.frames;
+    s.last = SDL_GetPerformanceCounter();
+    s.freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return true;
+}
 
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool running = true;
-    while (running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                Application::Quit(0);
-                continue;
-            }
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                Application::SetResolution(renderer->context().drawableWidth(), renderer->context().drawableHeight(),
-                                           Application::fullScreen());
-            }
-            if (HandleAdTouch(e, static_cast<float>(renderer->width()), static_cast<float>(renderer->height()))) continue;
-            bridge.HandleEvent(&e);
+bool WindowLoop::Step() {
+    if (!state_) return false;
+    State& s = *state_;
+    Renderer& renderer = *s.renderer;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            Application::Quit(0);
+            continue;
         }
-        bridge.SyncTextInput();
-
-        const Uint64 now = SDL_GetPerformanceCounter();
-        // A stall (window dragged, debugger) counts as a tenth of a second at most.
-        const float dt = static_cast<float>(std::min(0.1, static_cast<double>(now - last) / freq));
-        last = now;
-        engine.Frame(dt);
-        rs->Present();
-
-        if (shotAt >= 0 && engine.unscaledTime() >= shotAt) {
-            if (renderer->SaveScreenshot(shotFile, 1)) Log("Screenshot written to " + shotFile);
-            shotAt = -1;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Application::SetResolution(renderer.context().drawableWidth(), renderer.context().drawableHeight(),
+                                       Application::fullScreen());
         }
-        if (options.frames > 0 && engine.frameCount() >= static_cast<uint64_t>(options.frames)) running = false;
-        if (Application::quitRequested()) running = false;
+        if (HandleAdTouch(e, static_cast<float>(renderer.width()), static_cast<float>(renderer.height()))) continue;
+        s.bridge.HandleEvent(&e);
     }
-    engine.NotifyQuit();
-    rs->Attach(nullptr);
-    renderer.reset();
+    s.bridge.SyncTextInput();
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // A stall (window dragged, debugger, a hidden page) counts as a tenth of a second at most.
+    const float dt = static_cast<float>(std::min(0.1, static_cast<double>(now - s.last) / s.freq));
+    s.last = now;
+    engine_.Frame(dt);
+    s.rs->Present();
+
+    if (s.shotAt >= 0 && engine_.unscaledTime() >= s.shotAt) {
+        if (renderer.SaveScreenshot(s.shotFile, 1)) Log("Screenshot written to " + s.shotFile);
+        s.shotAt = -1;
+    }
+    if (s.frames > 0 && engine_.frameCount() >= static_cast<uint64_t>(s.frames)) return false;
+    return !Application::quitRequested();
+}
+
+void WindowLoop::ResetClock() {
+    if (state_) state_->last = SDL_GetPerformanceCounter();
+}
+
+void WindowLoop::Close() {
+    if (!state_) return;
+    engine_.NotifyQuit();
+    state_->rs->Attach(nullptr);
+    state_.reset();
+}
+
+int RunWindow(Engine& engine, const AppOptions& options) {
+    WindowLoop loop(engine);
+    if (!loop.Open(options)) return kNoWindow;
+    while (loop.Step()) {
+    }
+    loop.Close();
     return Application::exitCode();
 }
 

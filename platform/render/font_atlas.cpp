@@ -281,4 +281,10 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view utf8, const PixelRect&
     return quads;
 }
 
+std::vector<uint8_t> FontAtlasRgba(const std::vector<uint8_t>& coverage) {
+    std::vector<uint8_t> rgba(coverage.size() * 4, 255);
+    for (size_t i = 0; i < coverage.size(); ++i) rgba[i * 4 + 3] = coverage[i];
+    return rgba;
+}
+
 }  // namespace platform

@@ -1,0 +1,149 @@
+// The browser build's entry: the same start-up as the desktop window, with the browser owning the
+// loop (one Step per animation frame). The game lives on the heap: main returns at once and the
+// page keeps running it.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/app_options.h"
+#include "app/autoplay.h"
+#include "app/runtime.h"
+#include "app/window_app.h"
+#include "platform/core/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/input/input_feed.h"
+#include "platform/store/settings_store.h"
+
+using namespace velmor;
+
+namespace {
+
+struct WebGame {
+    AppOptions options;
+    platform::Engine engine;
+    WindowLoop loop{engine};
+    bool paused = false;
+    bool running = false;
+    bool firstFrameShown = false;
+    // What the saved-settings files looked like at the last copy to the browser's storage.
+    long long savedStamp = -1;
+};
+
+WebGame* g_game = nullptr;
+
+// Copies the in-memory file system's data folder to the browser's storage (IndexedDB). The page
+// queues a second copy when one is under way, so the last change always lands.
+void SyncStorage() {
+    EM_ASM({
+        if (Module.velmorSyncStorage) Module.velmorSyncStorage();
+    });
+}
+
+// Size and modification time of the settings files: changes when a committed change reached them.
+long long SettingsStamp() {
+    const std::string& path = platform::SettingsStore::Current().path();
+    if (path.empty()) return 0;
+    long long stamp = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st{};
+        if (::stat((path + suffix).c_str(), &st) == 0)
+            stamp = stamp * 1000003 + static_cast<long long>(st.st_size) * 31 + static_cast<long long>(st.st_mtime);
+    }
+    return stamp;
+}
+
+void SyncIfChanged(WebGame& game) {
+    const long long stamp = SettingsStamp();
+    if (stamp == game.savedStamp) return;
+    game.savedStamp = stamp;
+    SyncStorage();
+}
+
+void Frame(void* arg) {
+    WebGame& game = *static_cast<WebGame*>(arg);
+    if (game.paused || !game.running) return;
+    if (!game.loop.Step()) {
+        game.running = false;
+        game.loop.Close();
+        emscripten_cancel_main_loop();
+        SyncStorage();
+        EM_ASM({
+            if (Module.velmorStopped) Module.velmorStopped($0);
+        }, platform::Application::exitCode());
+        return;
+    }
+    if (!game.firstFrameShown) {
+        game.firstFrameShown = true;
+        EM_ASM({
+            if (Module.velmorFirstFrame) Module.velmorFirstFrame();
+        });
+    }
+    SyncIfChanged(game);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The page was hidden (1) or shown again (0): no frames while hidden, and the saved settings are
+// copied out at once, since a hidden page may be closed without another word.
+EMSCRIPTEN_KEEPALIVE void velmor_web_set_hidden(int hidden) {
+    if (!g_game) return;
+    const bool was = g_game->paused;
+    g_game->paused = hidden != 0;
+    if (g_game->paused) {
+        g_game->savedStamp = SettingsStamp();
+        SyncStorage();
+    } else if (was) {
+        g_game->loop.ResetClock();
+    }
+}
+
+// The device's acceleration including gravity, in g, already turned to the screen's axes
+// (x right, y up, z out of the screen).
+EMSCRIPTEN_KEEPALIVE void velmor_web_set_tilt(double x, double y, double z) {
+    platform::InputFeed::SetTilt(platform::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+}
+
+// The first draws of the game's random ranges for a seed, for the page test to compare with the
+// desktop build's. Reseeds: only for tests, before a game starts.
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_random_probe(double seed, int min, int max, int count) {
+    static std::string out;
+    out.clear();
+    platform::Random::Seed(static_cast<uint64_t>(seed));
+    for (int i = 0; i < count && i < 64; ++i) {
+        if (i) out += ',';
+        out += std::to_string(platform::Random::Range(min, max));
+    }
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int velmor_web_frame_count() {
+    return g_game ? static_cast<int>(g_game->engine.frameCount()) : 0;
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    g_game = new WebGame();  // lives as long as the page
+    WebGame& game = *g_game;
+    int code = 0;
+    if (!ParseOptions(argc, argv, game.options, code)) return code;
+    std::string error;
+    if (!SetUpRuntime(game.options, game.engine, error)) {
+        platform::LogError(error);
+        return 1;
+    }
+    if (game.options.autoplay) InstallAutoplayDriver(game.engine);
+    if (!StartFirstScene(game.engine, game.options)) return 1;
+    if (!game.loop.Open(game.options)) return 1;
+    game.savedStamp = SettingsStamp();
+    game.running = true;
+    emscripten_set_main_loop_arg(Frame, g_game, 0, 0);
+    return 0;
+}
