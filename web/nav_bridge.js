@@ -17,8 +17,10 @@ Module.velmorNav = (function () {
     HEAPF32[i + 1] = v[1];
     HEAPF32[i + 2] = v[2];
   }
+  let detour = null;
   function ok(status) {
-    return R().Detour.prototype.statusSucceed.call(meshes.detour || (meshes.detour = new (R().Detour)()), status);
+    if (!detour) detour = new (R().Detour)();
+    return detour.statusSucceed(status);
   }
 
   function build(vertsPtr, vertCount, trisPtr, triCount, walkablePtr, settingsPtr, boundsPtr, countsPtr) {
@@ -34,8 +36,8 @@ Module.velmorNav = (function () {
     tris.copy(Array.from(HEAP32.subarray(trisPtr >> 2, (trisPtr >> 2) + triCount * 3)), triCount * 3);
     const recast = new M.Recast();
     const bounds = recast.calcBounds(verts, vertCount);
-    const bmin = [bounds.bmin.x, bounds.bmin.y, bounds.bmin.z];
-    const bmax = [bounds.bmax.x, bounds.bmax.y, bounds.bmax.z];
+    const bmin = [0, 1, 2].map((i) => bounds.get_bmin(i));
+    const bmax = [0, 1, 2].map((i) => bounds.get_bmax(i));
     const grid = recast.calcGridSize(bmin, bmax, cs);
 
     const cfg = {
@@ -50,43 +52,51 @@ Module.velmorNav = (function () {
     };
     const ctx = new M.rcContext(false);
     const free = [];
-    const done = (handle) => {
+    const done = (handle, step) => {
+      if (!handle && step) console.warn('navigation build stopped at ' + step);
       for (const f of free) f();
       return handle;
     };
-    const hf = recast.allocHeightfield();
-    free.push(() => recast.freeHeightField && recast.freeHeightField(hf));
-    if (!recast.createHeightfield(ctx, hf, grid.width, grid.height, bmin, bmax, cs, ch)) return done(0);
-    const areas = new M.UnsignedCharArray();
+    const keep = (obj, release) => {
+      free.push(release || (() => M.destroy(obj)));
+      return obj;
+    };
+    keep(verts, () => { verts.free(); M.destroy(verts); });
+    keep(tris, () => { tris.free(); M.destroy(tris); });
+    keep(ctx);
+    keep(recast);
+    const hf = keep(recast.allocHeightfield(), () => recast.freeHeightfield(hf));
+    if (!recast.createHeightfield(ctx, hf, grid.get_width(), grid.get_height(), bmin, bmax, cs, ch)) return done(0, 'createHeightfield');
+    const areas = keep(new M.UnsignedCharArray(), () => { areas.free(); M.destroy(areas); });
     areas.resize(triCount);
     recast.markWalkableTriangles(ctx, slope, verts, vertCount, tris, triCount, areas);
     if (walkablePtr) {
       for (let t = 0; t < triCount; ++t) if (!HEAPU8[walkablePtr + t]) areas.set_data(t, 0);
     }
-    if (!recast.rasterizeTriangles(ctx, verts, vertCount, tris, areas, triCount, hf, cfg.walkableClimb)) return done(0);
+    if (!recast.rasterizeTriangles(ctx, verts, vertCount, tris, areas, triCount, hf, cfg.walkableClimb)) return done(0, 'rasterizeTriangles');
     recast.filterLowHangingWalkableObstacles(ctx, cfg.walkableClimb, hf);
     recast.filterLedgeSpans(ctx, cfg.walkableHeight, cfg.walkableClimb, hf);
     recast.filterWalkableLowHeightSpans(ctx, cfg.walkableHeight, hf);
-    const chf = recast.allocCompactHeightfield();
-    if (!recast.buildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, hf, chf)) return done(0);
-    if (!recast.erodeWalkableArea(ctx, cfg.walkableRadius, chf)) return done(0);
+    const chf = keep(recast.allocCompactHeightfield(), () => recast.freeCompactHeightfield(chf));
+    if (!recast.buildCompactHeightfield(ctx, cfg.walkableHeight, cfg.walkableClimb, hf, chf)) return done(0, 'buildCompactHeightfield');
+    if (!recast.erodeWalkableArea(ctx, cfg.walkableRadius, chf)) return done(0, 'erodeWalkableArea');
     let regions;
     if (partition === 1) regions = recast.buildRegionsMonotone(ctx, chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
     else if (partition === 2) regions = recast.buildLayerRegions(ctx, chf, 0, cfg.minRegionArea);
     else regions = recast.buildDistanceField(ctx, chf) && recast.buildRegions(ctx, chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
-    if (!regions) return done(0);
-    const cset = recast.allocContourSet();
-    if (!recast.buildContours(ctx, chf, edgeError, cfg.maxEdgeLen, cset, 1)) return done(0);
-    const pmesh = recast.allocPolyMesh();
-    if (!recast.buildPolyMesh(ctx, cset, 6, pmesh)) return done(0);
-    const dmesh = recast.allocPolyMeshDetail();
-    if (!recast.buildPolyMeshDetail(ctx, pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, dmesh)) return done(0);
+    if (!regions) return done(0, 'regions');
+    const cset = keep(recast.allocContourSet(), () => recast.freeContourSet(cset));
+    if (!recast.buildContours(ctx, chf, edgeError, cfg.maxEdgeLen, cset, 1)) return done(0, 'buildContours');
+    const pmesh = keep(recast.allocPolyMesh(), () => recast.freePolyMesh(pmesh));
+    if (!recast.buildPolyMesh(ctx, cset, 6, pmesh)) return done(0, 'buildPolyMesh');
+    const dmesh = keep(recast.allocPolyMeshDetail(), () => recast.freePolyMeshDetail(dmesh));
+    if (!recast.buildPolyMeshDetail(ctx, pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, dmesh)) return done(0, 'buildPolyMeshDetail');
     const polyCount = pmesh.get_npolys();
-    if (polyCount === 0) return done(0);
+    if (polyCount === 0) return done(0, 'polyCount');
     for (let p = 0; p < polyCount; ++p) pmesh.set_flags(p, pmesh.get_areas(p) ? WALKABLE_FLAG : 0);
 
-    const params = new M.dtNavMeshCreateParams();
-    const builder = new M.DetourNavMeshBuilder();
+    const params = keep(new M.dtNavMeshCreateParams());
+    const builder = keep(new M.DetourNavMeshBuilder());
     builder.setPolyMeshCreateParams(params, pmesh);
     builder.setPolyMeshDetailCreateParams(params, dmesh);
     params.set_walkableHeight(height);
@@ -96,9 +106,9 @@ Module.velmorNav = (function () {
     params.set_ch(ch);
     params.set_buildBvTree(true);
     const data = builder.createNavMeshData(params);
-    if (!data.success) return done(0);
+    if (!data.success) return done(0, 'data');
     const navMesh = new M.NavMesh();
-    if (!navMesh.initSolo(data.navMeshData)) return done(0);
+    if (!navMesh.initSolo(data.navMeshData)) return done(0, 'initSolo');
     const query = new M.NavMeshQuery();
     query.init(navMesh, 8192);
     const filter = new M.dtQueryFilter();
@@ -113,14 +123,31 @@ Module.velmorNav = (function () {
     return done(handle);
   }
 
-  function nearestRef(m, point, extents) {
+  // Out-parameters and buffers for the queries, made once: the module's objects live in its own
+  // memory until destroyed, and agents query every frame.
+  let scratch = null;
+  function tmp() {
+    if (scratch) return scratch;
     const M = R();
-    const ref = new M.UnsignedIntRef();
-    const pt = new M.Vec3();
-    const over = new M.BoolRef();
-    const status = m.query.findNearestPoly(point, extents, m.filter, ref, pt, over);
-    if (!ok(status) || !ref.value) return null;
-    return { ref: ref.value, point: [pt.x, pt.y, pt.z] };
+    const array = (Type, n) => {
+      const a = new Type();
+      a.resize(n);
+      return a;
+    };
+    scratch = {
+      ref: new M.UnsignedIntRef(), pt: new M.Vec3(), over: new M.BoolRef(), closest: new M.Vec3(),
+      polys: array(M.UnsignedIntArray, 2048), straight: array(M.FloatArray, 256 * 3),
+      flags: array(M.UnsignedCharArray, 256), refs: array(M.UnsignedIntArray, 256), count: new M.IntRef(),
+      result: new M.Vec3(), visited: array(M.UnsignedIntArray, 16), height: new M.FloatRef(),
+    };
+    return scratch;
+  }
+
+  function nearestRef(m, point, extents) {
+    const t = tmp();
+    const status = m.query.findNearestPoly(point, extents, m.filter, t.ref, t.pt, t.over);
+    if (!ok(status) || !t.ref.value) return null;
+    return { ref: t.ref.value, point: [t.pt.x, t.pt.y, t.pt.z] };
   }
 
   return {
@@ -133,7 +160,15 @@ Module.velmorNav = (function () {
         return 0;
       }
     },
-    free: (h) => meshes.delete(h),
+    free(h) {
+      const m = meshes.get(h);
+      if (!m) return;
+      meshes.delete(h);
+      const M = R();
+      m.query.destroy();
+      m.navMesh.destroy();
+      M.destroy(m.filter);
+    },
     nearest(h, pointPtr, extentsPtr, outPtr) {
       const m = meshes.get(h);
       if (!m) return 0;
@@ -145,12 +180,12 @@ Module.velmorNav = (function () {
     path(h, startPtr, endPtr, extentsPtr, cornersPtr, maxCorners, statusPtr) {
       const m = meshes.get(h);
       if (!m) return 0;
-      const M = R();
+      const t = tmp();
       const ext = vec(extentsPtr);
       const a = nearestRef(m, vec(startPtr), ext);
       const b = nearestRef(m, vec(endPtr), ext);
       if (!a || !b) return 0;
-      const polys = new M.UnsignedIntArray();
+      const polys = t.polys;
       polys.resize(2048);
       const status = m.query.findPath(a.ref, b.ref, a.point, b.point, m.filter, polys, 2048);
       const count = polys.get_size();
@@ -158,17 +193,11 @@ Module.velmorNav = (function () {
       let end = b.point;
       const partial = polys.get_data(count - 1) !== b.ref;
       if (partial) {
-        const closest = new M.Vec3();
-        m.query.closestPointOnPoly(polys.get_data(count - 1), end, closest, new M.BoolRef());
-        end = [closest.x, closest.y, closest.z];
+        m.query.closestPointOnPoly(polys.get_data(count - 1), end, t.closest, t.over);
+        end = [t.closest.x, t.closest.y, t.closest.z];
       }
-      const straight = new M.FloatArray();
-      straight.resize(maxCorners * 3);
-      const flags = new M.UnsignedCharArray();
-      flags.resize(maxCorners);
-      const refs = new M.UnsignedIntArray();
-      refs.resize(maxCorners);
-      const n = new M.IntRef();
+      maxCorners = Math.min(maxCorners, 256);
+      const { straight, flags, refs, count: n } = t;
       if (!ok(m.query.findStraightPath(a.point, end, polys, straight, flags, refs, n, maxCorners, 0))) return 0;
       for (let i = 0; i < n.value; ++i)
         put(cornersPtr + i * 12, [straight.get_data(i * 3), straight.get_data(i * 3 + 1), straight.get_data(i * 3 + 2)]);
@@ -178,18 +207,15 @@ Module.velmorNav = (function () {
     move(h, fromPtr, toPtr, extentsPtr, outPtr) {
       const m = meshes.get(h);
       if (!m) return 0;
-      const M = R();
       const a = nearestRef(m, vec(fromPtr), vec(extentsPtr));
       if (!a) return 0;
-      const result = new M.Vec3();
-      const visited = new M.UnsignedIntArray();
+      const { result, visited, height } = tmp();
       visited.resize(16);
       if (!ok(m.query.moveAlongSurface(a.ref, a.point, vec(toPtr), m.filter, result, visited, 16))) return 0;
       const p = [result.x, result.y, result.z];
       const count = visited.get_size();
       if (count > 0) {
-        const hRef = new M.FloatRef();
-        if (ok(m.query.getPolyHeight(visited.get_data(count - 1), p, hRef))) p[1] = hRef.value;
+        if (ok(m.query.getPolyHeight(visited.get_data(count - 1), p, height))) p[1] = height.value;
       }
       put(outPtr, p);
       return 1;
