@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_options.h"
@@ -18,6 +19,7 @@
 #include "platform/core/random.h"
 #include "platform/input/input_feed.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/ui_system.h"
 
 using namespace velmor;
 
@@ -50,9 +52,10 @@ long long SettingsStamp() {
     if (path.empty()) return 0;
     long long stamp = 0;
     for (const char* suffix : {"", "-wal"}) {
-        struct stat st{};
+        struct stat st {};
         if (::stat((path + suffix).c_str(), &st) == 0)
-            stamp = stamp * 1000003 + static_cast<long long>(st.st_size) * 31 + static_cast<long long>(st.st_mtime);
+            stamp = stamp * 1000003 + static_cast<long long>(st.st_size) * 31 +
+                    static_cast<long long>(st.st_mtime);
     }
     return stamp;
 }
@@ -72,9 +75,11 @@ void Frame(void* arg) {
         game.loop.Close();
         emscripten_cancel_main_loop();
         SyncStorage();
-        EM_ASM({
-            if (Module.velmorStopped) Module.velmorStopped($0);
-        }, platform::Application::exitCode());
+        EM_ASM(
+            {
+                if (Module.velmorStopped) Module.velmorStopped($0);
+            },
+            platform::Application::exitCode());
         return;
     }
     if (!game.firstFrameShown) {
@@ -107,15 +112,19 @@ EMSCRIPTEN_KEEPALIVE void velmor_web_set_hidden(int hidden) {
 // The device's acceleration including gravity, in g, already turned to the screen's axes
 // (x right, y up, z out of the screen).
 EMSCRIPTEN_KEEPALIVE void velmor_web_set_tilt(double x, double y, double z) {
-    platform::InputFeed::SetTilt(platform::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+    platform::InputFeed::SetTilt(
+        platform::Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
 }
 
-// The first draws of the game's random ranges for a seed, for the page test to compare with the
-// desktop build's. Reseeds: only for tests, before a game starts.
-EMSCRIPTEN_KEEPALIVE const char* velmor_web_random_probe(double seed, int min, int max, int count) {
+// Read-only views for the page test: what the game shows, where, and what it saved.
+
+// Draws of the game's random ranges, to compare with the desktop build's: reseeds first when
+// `reseed` is set, otherwise goes on from the last draw. Changes the game's draws: tests only.
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_random_probe(double seed, int reseed, int min, int max,
+                                                         int count) {
     static std::string out;
     out.clear();
-    platform::Random::Seed(static_cast<uint64_t>(seed));
+    if (reseed) platform::Random::Seed(static_cast<uint64_t>(seed));
     for (int i = 0; i < count && i < 64; ++i) {
         if (i) out += ',';
         out += std::to_string(platform::Random::Range(min, max));
@@ -125,6 +134,47 @@ EMSCRIPTEN_KEEPALIVE const char* velmor_web_random_probe(double seed, int min, i
 
 EMSCRIPTEN_KEEPALIVE int velmor_web_frame_count() {
     return g_game ? static_cast<int>(g_game->engine.frameCount()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_scene() {
+    static std::string name;
+    name = g_game ? g_game->engine.activeSceneName() : std::string();
+    return name.c_str();
+}
+
+// 1 active, 0 inactive, -1 no such node.
+EMSCRIPTEN_KEEPALIVE int velmor_web_node_active(const char* path) {
+    platform::Node* n = g_game && path ? g_game->engine.FindByPath(path) : nullptr;
+    return n ? (n->activeInHierarchy() ? 1 : 0) : -1;
+}
+
+// The label text on the node at `path`, or null when it has none.
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_text(const char* path) {
+    static std::string text;
+    platform::Node* n = g_game && path ? g_game->engine.FindByPath(path) : nullptr;
+    std::optional<std::string> t = n ? platform::UiSystem::ReadText(n) : std::nullopt;
+    if (!t) return nullptr;
+    text = *t;
+    return text.c_str();
+}
+
+// The node's rectangle on screen in drawable pixels (x, y from the top left, width, height);
+// 0 when it is not on a shown canvas.
+EMSCRIPTEN_KEEPALIVE int velmor_web_rect(const char* path, float* out) {
+    platform::Node* n = g_game && path ? g_game->engine.FindByPath(path) : nullptr;
+    platform::UiSystem* ui = platform::UiSystem::Current();
+    if (!n || !ui || !out) return 0;
+    std::optional<platform::UiRect> r = ui->ScreenRectOf(n);
+    if (!r) return 0;
+    out[0] = r->x;
+    out[1] = r->y;
+    out[2] = r->width;
+    out[3] = r->height;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int velmor_web_saved_int(const char* key) {
+    return key ? platform::SettingsStore::Current().GetInt(key) : 0;
 }
 
 }  // extern "C"

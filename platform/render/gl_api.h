@@ -14,7 +14,7 @@
 namespace platform {
 
 // Put in front of every shader source. ES wants a default float precision in fragment shaders.
-inline constexpr const char* kGlslHeader = VELMOR_GLES ? "#version 300 es\nprecision highp float;\n"
-                                                       : "#version 330 core\n";
+inline constexpr const char* kGlslHeader =
+    VELMOR_GLES ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 
 }  // namespace platform

@@ -114,10 +114,12 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavBu
         return fail(triCount == 0 ? "no triangles" : "index count is not a multiple of 3");
     if (!geometry.walkable.empty() && geometry.walkable.size() != triCount)
         return fail("walkable flags do not match the triangles");
-    if (geometry.vertices.size() > static_cast<size_t>(INT32_MAX / 3) || triCount > static_cast<size_t>(INT32_MAX))
+    if (geometry.vertices.size() > static_cast<size_t>(INT32_MAX / 3) ||
+        triCount > static_cast<size_t>(INT32_MAX))
         return fail("too many vertices or triangles");
     for (uint32_t i : geometry.indices)
-        if (i >= geometry.vertices.size()) return fail("triangle index " + std::to_string(i) + " is past the vertices");
+        if (i >= geometry.vertices.size())
+            return fail("triangle index " + std::to_string(i) + " is past the vertices");
     for (const Vec3& v : geometry.vertices)
         if (!Finite(v)) return fail("a vertex is not a finite number");
     if (!velmor_nav_available()) return fail("the page's navigation module is not loaded");
@@ -141,8 +143,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavBu
     int counts[2] = {};
     const int handle = velmor_nav_build(&geometry.vertices[0].x, static_cast<int>(geometry.vertices.size()),
                                         geometry.indices.data(), static_cast<int>(triCount),
-                                        geometry.walkable.empty() ? nullptr : geometry.walkable.data(), packed,
-                                        bounds, counts);
+                                        geometry.walkable.empty() ? nullptr : geometry.walkable.data(),
+                                        packed, bounds, counts);
     if (handle <= 0) return fail("no walkable surface (or the navigation module refused the input)");
     std::unique_ptr<NavMesh> mesh(new NavMesh());
     mesh->impl_->handle = handle;
@@ -165,7 +167,8 @@ std::optional<Vec3> NavMesh::NearestPoint(Vec3 point, Vec3 halfExtents) const {
 bool NavMesh::IsOnMesh(Vec3 point, float horizontal, float vertical) const {
     const Vec3 ext(std::abs(horizontal), std::abs(vertical), std::abs(horizontal));
     std::optional<Vec3> p = NearestPoint(point, ext);
-    return p && HorizontalDistance(*p, point) <= std::abs(horizontal) && std::abs(p->y - point.y) <= std::abs(vertical);
+    return p && HorizontalDistance(*p, point) <= std::abs(horizontal) &&
+           std::abs(p->y - point.y) <= std::abs(vertical);
 }
 
 NavPath NavMesh::FindPath(Vec3 start, Vec3 end, Vec3 searchExtents) const {
@@ -173,11 +176,12 @@ NavPath NavMesh::FindPath(Vec3 start, Vec3 end, Vec3 searchExtents) const {
     if (!Finite(start) || !Finite(end) || !Finite(searchExtents)) return path;
     std::vector<float> corners(kMaxCorners * 3);
     int status = 0;
-    const int n = velmor_nav_path(impl_->handle, &start.x, &end.x, &searchExtents.x, corners.data(), kMaxCorners,
-                                  &status);
+    const int n = velmor_nav_path(impl_->handle, &start.x, &end.x, &searchExtents.x, corners.data(),
+                                  kMaxCorners, &status);
     if (n <= 0) return path;
     path.status = status == 1 ? NavPathStatus::Partial : NavPathStatus::Complete;
-    for (int i = 0; i < n; ++i) path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    for (int i = 0; i < n; ++i)
+        path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     return path;
 }
 
@@ -187,8 +191,12 @@ std::optional<Vec3> NavMesh::NextCorner(Vec3 start, Vec3 end, Vec3 searchExtents
     return p.corners.size() > 1 ? p.corners[1] : p.corners[0];
 }
 
-int NavMesh::TileCount() const { return impl_->tiles; }
-int NavMesh::PolygonCount() const { return impl_->polygons; }
+int NavMesh::TileCount() const {
+    return impl_->tiles;
+}
+int NavMesh::PolygonCount() const {
+    return impl_->polygons;
+}
 
 // --- NavSteering -------------------------------------------------------------------------------
 
@@ -223,11 +231,13 @@ bool NavSteering::SetDestination(const NavMesh& mesh, Vec3 position, Vec3 destin
         ResetPath();
         return false;
     }
-    if (hasPath_ && meshId_ == mesh.id() && glm::length(destination - destination_) < kSameDestination) return true;
+    if (hasPath_ && meshId_ == mesh.id() && glm::length(destination - destination_) < kSameDestination)
+        return true;
     return Plan(mesh, position, destination, params);
 }
 
-bool NavSteering::Plan(const NavMesh& mesh, Vec3 position, Vec3 destination, const NavSteeringParams& params) {
+bool NavSteering::Plan(const NavMesh& mesh, Vec3 position, Vec3 destination,
+                       const NavSteeringParams& params) {
     const Vec3 ext = AgentExtents(params);
     std::optional<Vec3> start = mesh.NearestPoint(position, ext);
     std::optional<Vec3> end = mesh.NearestPoint(destination, kDestinationExtents);
@@ -265,7 +275,8 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
         if (!Plan(mesh, position, destination_, params)) return;
     }
     std::vector<Vec3>& c = corridor_->corners;
-    while (corridor_->next + 1 < c.size() && HorizontalDistance(position, c[corridor_->next]) < kCornerReached)
+    while (corridor_->next + 1 < c.size() &&
+           HorizontalDistance(position, c[corridor_->next]) < kCornerReached)
         ++corridor_->next;
 
     ClearSteering();
