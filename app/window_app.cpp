@@ -37,8 +37,7 @@ bool HandleAdTouch(const SDL_Event& e, float w, float h) {
     if (!show) return false;
     float x = 0, y = 0;
     bool press = false;
-    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
-        e.button.which != SDL_TOUCH_MOUSEID) {
+    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
         x = static_cast<float>(e.button.x);
         y = static_cast<float>(e.button.y);
         press = true;
@@ -46,31 +45,20 @@ bool HandleAdTouch(const SDL_Event& e, float w, float h) {
         x = e.tfinger.x * w;
         y = e.tfinger.y * h;
         press = true;
-    } else if (e.type == SDL_KEYDOWN &&
-               (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
+    } else if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
         ads.Close();  // the back key: a rewarded video closed early grants nothing
         return true;
     }
     if (press) {
         PixelRect r = AdCloseButtonRect(w, h);
-        if (show->closeButtonVisible && r.Contains(Vec2(x, y)))
-            ads.Close();
-        else
-            ads.Click();
+        if (show->closeButtonVisible && r.Contains(Vec2(x, y))) ads.Close();
+        else ads.Click();
     }
     // Every pointer and key event is swallowed while the advert shows.
     switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION:
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            return true;
-        default:
-            return false;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEMOTION: case SDL_FINGERDOWN:
+        case SDL_FINGERUP: case SDL_FINGERMOTION: case SDL_KEYDOWN: case SDL_KEYUP: return true;
+        default: return false;
     }
 }
 
@@ -99,9 +87,7 @@ struct WindowLoop::State {
 };
 
 WindowLoop::WindowLoop(Engine& engine) : engine_(engine) {}
-WindowLoop::~WindowLoop() {
-    Close();
-}
+WindowLoop::~WindowLoop() { Close(); }
 
 bool WindowLoop::Open(const AppOptions& options) {
     RendererOptions ro;
@@ -154,11 +140,10 @@ bool WindowLoop::Step() {
             continue;
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            Application::SetResolution(renderer.context().drawableWidth(),
-                                       renderer.context().drawableHeight(), Application::fullScreen());
+            Application::SetResolution(renderer.context().drawableWidth(), renderer.context().drawableHeight(),
+                                       Application::fullScreen());
         }
-        if (HandleAdTouch(e, static_cast<float>(renderer.width()), static_cast<float>(renderer.height())))
-            continue;
+        if (HandleAdTouch(e, static_cast<float>(renderer.width()), static_cast<float>(renderer.height()))) continue;
         s.bridge.HandleEvent(&e);
     }
     s.bridge.SyncTextInput();
