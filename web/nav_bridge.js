@@ -197,8 +197,9 @@ Module.velmorNav = (function () {
         end = [t.closest.x, t.closest.y, t.closest.z];
       }
       maxCorners = Math.min(maxCorners, 256);
-      const { straight, flags, refs, count: n } = t;
-      if (!ok(m.query.findStraightPath(a.point, end, polys, straight, flags, refs, n, maxCorners, 0))) return 0;
+      // Plain property reads: the toolchain's JavaScript minifier mishandles destructuring.
+      const straight = t.straight, n = t.count;
+      if (!ok(m.query.findStraightPath(a.point, end, polys, straight, t.flags, t.refs, n, maxCorners, 0))) return 0;
       for (let i = 0; i < n.value; ++i)
         put(cornersPtr + i * 12, [straight.get_data(i * 3), straight.get_data(i * 3 + 1), straight.get_data(i * 3 + 2)]);
       HEAP32[statusPtr >> 2] = partial ? 1 : 0;
@@ -209,7 +210,8 @@ Module.velmorNav = (function () {
       if (!m) return 0;
       const a = nearestRef(m, vec(fromPtr), vec(extentsPtr));
       if (!a) return 0;
-      const { result, visited, height } = tmp();
+      const t = tmp();
+      const result = t.result, visited = t.visited, height = t.height;
       visited.resize(16);
       if (!ok(m.query.moveAlongSurface(a.ref, a.point, vec(toPtr), m.filter, result, visited, 16))) return 0;
       const p = [result.x, result.y, result.z];

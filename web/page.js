@@ -76,6 +76,12 @@ document.addEventListener('visibilitychange', () => setHidden(document.visibilit
 window.addEventListener('pagehide', () => setHidden(true));
 
 window.velmorPage = { firstFrameMs: null, stopped: null, errors: [] };
+// An error thrown out of a frame stops the game's loop: keep it where the page (and its test) see it.
+window.addEventListener('error', (e) => {
+  window.velmorPage.errors.push(String(e.message || e));
+  status.textContent = 'The game stopped: ' + (e.message || e);
+  status.style.display = 'block';
+});
 
 async function start() {
   let recast = null;

@@ -107,6 +107,15 @@ async function open(query = '') {
         await new Promise((r) => setTimeout(r, 200));
       }
     },
+    // Nothing thrown on the page, and the game's frames still advance.
+    async healthy() {
+      const errors = await page.evaluate(() => window.velmorPage.errors);
+      assert.deepEqual(errors, [], 'page errors:\n' + log.slice(-20).join('\n'));
+      assert.deepEqual(log.filter((l) => l.startsWith('page error')), []);
+      const f0 = await game.call('velmor_web_frame_count');
+      await new Promise((r) => setTimeout(r, 500));
+      assert.ok((await game.call('velmor_web_frame_count')) > f0, 'frames advance');
+    },
     async shot() {
       return decodePng(await page.screenshot({ type: 'png' }));
     },
@@ -136,6 +145,7 @@ test('the start scene fills the window at the device pixel ratio and draws', asy
     const c = document.getElementById('canvas');
     return c.width === 1600 && c.height === 1200;
   }), 10);
+  await game.healthy();
   await page.close();
 });
 
@@ -187,6 +197,7 @@ test('a race played by taps reaches the results, and the coins are there after a
   }
   await game.tap('/RaceUI/UiBtnsCanvas/AutoRaceBtn');
   await game.until('auto-race on', async () => (await game.active(marker)) === 1, 10);
+  await game.healthy();
   await new Promise((r) => setTimeout(r, 300));
   const lit = await game.rect(marker);
   const img = await game.shot();
@@ -209,5 +220,6 @@ test('a race played by taps reaches the results, and the coins are there after a
   await page.reload();
   await game.until('the first frame after the reload', () => page.evaluate(() => window.velmorPage?.firstFrameMs), 60);
   assert.equal(await game.saved('TotalCoins'), coins, 'the coins survive the reload');
+  await game.healthy();
   await page.close();
 });
