@@ -1,5 +1,8 @@
 #include "ads/PkgManager.h"
 
+#include <utility>
+
+#include "ads/RateusManager.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -14,6 +17,21 @@ using VelmorGameSet::MyGlobalValues;
 platform::Ref<PkgManager> PkgManager::Instance;
 platform::Event<> PkgManager::grantReward;
 
+namespace {
+PkgManager::LoadingOverlayFn& LoadingOverlay() {
+    static PkgManager::LoadingOverlayFn fn;
+    return fn;
+}
+bool ShowOverlay(bool show) {
+    auto& fn = LoadingOverlay();
+    return fn && fn(show);
+}
+}  // namespace
+
+void PkgManager::SetLoadingOverlay(LoadingOverlayFn fn) {
+    LoadingOverlay() = std::move(fn);
+}
+
 void PkgManager::OnCreate() {
     // On a low-memory device the start-up check has already switched this node off.
     if (MyGlobalValues::isLowRam) return;
@@ -22,8 +40,7 @@ void PkgManager::OnCreate() {
         return;
     }
     Instance = this;
-    platform::Application::SetVSyncCount(0);
-    platform::Application::SetTargetFrameRate(60);
+    PerformanceSetup();
     if (platform::Engine* engine = platform::Engine::current()) engine->KeepAcrossLoads(node());
     platform::Application::SetLogging(showLogs);
     platform::Application::SetSleepTimeout(-1);
@@ -34,24 +51,52 @@ void PkgManager::OnStart() {
     adNetworkManager = AdNetworkManager::Instance;
 }
 
+void PkgManager::PerformanceSetup() {
+    platform::Application::SetVSyncCount(0);
+    platform::Application::SetTargetFrameRate(60);
+}
+
 void PkgManager::ShowIntrstitial() {
-    // The rate canvas takes every fourth request once it exists; without one the counter stays.
+    if (RateusManager* rate = RateusManager::Instance.get()) {
+        ++rateUsCounter;
+        if (rateUsCounter % 4 == 0 &&
+            platform::SettingsStore::Current().GetInt(VelmorGameSet::Keys::isRate) != 1) {
+            rate->ShowRateusCanvas(true);
+            return;
+        }
+    }
     if (platform::SettingsStore::Current().GetInt(VelmorGameSet::Keys::RemoveAds) == 1) return;
+    if (!adNetworkManager) return;
+    AdvertStep();
+}
+
+void PkgManager::AdvertStep() {
     AdNetworkManager* adapter = adNetworkManager.get();
     if (!adapter) return;
     ++adCounter;
-    if (adCounter % 3 == 0)
+    if (adCounter % 3 == 0) {
+        // No screen asked for this video: whatever reward type the last screen left must not pay.
+        MyGlobalValues::rewardType.clear();
         adapter->ShowRewarded();
-    else
+    } else {
         adapter->ShowInterstitial();
+    }
 }
-
-}  // namespace VelmorPkg
-
-namespace VelmorPkg {
 
 void PkgManager::ShowRewarded() {
     if (AdNetworkManager* adapter = adNetworkManager.get()) adapter->ShowRewarded();
+}
+
+void PkgManager::ShowIntrstitialNow() {
+    StartRoutine(IntrstitialNowRoutine());
+}
+
+platform::Routine PkgManager::IntrstitialNowRoutine() {
+    ShowOverlay(true);
+    co_await platform::WaitRealtime(1.0);
+    AdvertStep();
+    co_await platform::WaitRealtime(0.5);
+    ShowOverlay(false);
 }
 
 void PkgManager::GiveReward() {

@@ -22,21 +22,31 @@ using namespace platform;
 using VelmorGameSet::MyGlobalValues;
 
 bool ParseRace(const std::string& spec, RaceChoice& out, std::string& error) {
+    if (spec.empty())
+        return error = "--race needs at least a map index (MAP[:LAPS[:OPPONENTS[:MODE]]])", false;
     int values[4] = {out.map, out.laps, out.opponents, out.mode};
-    std::stringstream ss(spec);
-    std::string part;
-    int i = 0;
-    while (std::getline(ss, part, ':')) {
-        if (i >= 4) return error = "--race takes at most MAP:LAPS:OPPONENTS:MODE", false;
+    int count = 0;
+    size_t from = 0;
+    // Every part between colons counts, so "0:" has an empty second part.
+    while (true) {
+        const size_t colon = spec.find(':', from);
+        const std::string part =
+            spec.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        if (count >= 4) return error = "--race takes at most MAP:LAPS:OPPONENTS:MODE", false;
         int v = 0;
         auto r = std::from_chars(part.data(), part.data() + part.size(), v);
-        if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || v < 0)
-            return error = "--race: '" + part + "' is not a whole number >= 0", false;
-        values[i++] = v;
+        if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || v < 0) {
+            const std::string shown = part.size() > 20 ? part.substr(0, 20) + "..." : part;
+            return error = "--race: '" + shown + "' is not a whole number >= 0", false;
+        }
+        values[count++] = v;
+        if (colon == std::string::npos) break;
+        from = colon + 1;
     }
-    if (i == 0) return error = "--race needs at least a map index", false;
     if (values[1] < 1) return error = "--race: at least 1 lap", false;
     if (values[2] > 7) return error = "--race: at most 7 opponents", false;
+    if (values[3] >= kRaceModes)
+        return error = "--race: mode 0 to " + std::to_string(kRaceModes - 1) + " (1: no lap count)", false;
     out = RaceChoice{values[0], values[1], values[2], values[3]};
     return true;
 }
@@ -94,7 +104,9 @@ public:
 
 }  // namespace
 
-void InstallAutoplayDriver(Engine& engine) { engine.System<AutoplayDriver>(); }
+void InstallAutoplayDriver(Engine& engine) {
+    engine.System<AutoplayDriver>();
+}
 
 std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>& races, int maxFrames) {
     InstallAutoplayDriver(engine);

@@ -18,6 +18,9 @@ struct RaceChoice {
     int mode = 0;
 };
 
+// The mode tabs of the map screen (mode 1 is the one without a lap count).
+constexpr int kRaceModes = 3;
+
 // "MAP[:LAPS[:OPPONENTS[:MODE]]]"; false with a message for anything else.
 bool ParseRace(const std::string& spec, RaceChoice& out, std::string& error);
 
@@ -30,11 +33,11 @@ void ApplyRaceChoice(const RaceChoice& race);
 // What one autoplayed race came to.
 struct RaceOutcome {
     RaceChoice race;
-    bool finished = false;   // reached the results screen
+    bool finished = false;  // reached the results screen
     bool timeUp = false;
     int position = 0;
     int timeSeconds = 0;
-    int coins = 0;           // paid by this race
+    int coins = 0;  // paid by this race
     int diamonds = 0;
     int frames = 0;
     std::string Line() const;

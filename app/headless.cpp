@@ -5,10 +5,11 @@
 #include "app/overlay.h"
 #include "app/window_app.h"
 #include "platform/core/application.h"
-#include "platform/render/render_system.h"
-#include "platform/render/renderer.h"
 #include "platform/core/log.h"
 #include "platform/input/input_feed.h"
+#include "platform/render/render_system.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/ui_system.h"
 
 namespace velmor {
@@ -21,13 +22,19 @@ ScenarioRunner::Hooks HeadlessHooks() {
         UiSystem* ui = UiSystem::Ensure();
         return ui && ui->TouchDownOn(n, error);
     };
+    // A null node (the element went away, or a drag ends) lifts the finger where it is.
     h.touchUp = [](Node* n, std::string& error) {
-        if (!n) {
-            InputFeed::TouchUp(InputFeed::kScriptId);
-            return true;
-        }
         UiSystem* ui = UiSystem::Ensure();
         return ui && ui->TouchUpOn(n, error);
+    };
+    h.touchMove = [](Vec2 offset, std::string& error) {
+        UiSystem* ui = UiSystem::Ensure();
+        return ui && ui->TouchMoveBy(offset, error);
+    };
+    h.hasTextFocus = [](Node* n) {
+        UiSystem* ui = UiSystem::Current();
+        InputField* f = ui ? ui->focusedField() : nullptr;
+        return f && f->node() == n;
     };
     h.readText = &UiSystem::ReadText;
     return h;
@@ -62,9 +69,11 @@ int RunScenarioFile(Engine& engine, const AppOptions& options) {
     }
     ScenarioRunner runner(engine, hooks);
     ScenarioRunner::Result r = runner.RunFile(options.script);
-    std::fprintf(stdout, "%s\n", r.Describe(options.script).c_str());
+    const std::string described = r.Describe(options.script) + "\n";
+    std::fwrite(described.data(), 1, described.size(), stdout);
+    std::fflush(stdout);
     if (renderer) RenderSystem::Current()->Attach(nullptr);
-    return r.ok ? 0 : 1;
+    return r.ExitStatus();
 }
 
 int RunHeadless(Engine& engine, const AppOptions& options) {

@@ -18,6 +18,12 @@ int main(int argc, char** argv) {
     int code = 0;
     if (!ParseOptions(argc, argv, options, code)) return code;
 
+    const bool window = !options.headless && DisplayAvailable();
+    if (std::string refused = ScreenshotRefusal(options, window); !refused.empty()) {
+        std::fprintf(stderr, "%s\n", refused.c_str());
+        return 2;
+    }
+
     platform::Engine engine;
     std::string error;
     if (!SetUpRuntime(options, engine, error)) {
@@ -32,7 +38,6 @@ int main(int argc, char** argv) {
         if (options.race.empty()) options.race = "0:1:3";
         return RunAutoplayHeadless(engine, options);
     }
-    const bool window = !options.headless && DisplayAvailable();
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
     if (options.autoplay) InstallAutoplayDriver(engine);
 
@@ -40,6 +45,10 @@ int main(int argc, char** argv) {
     if (window) {
         int rc = RunWindow(engine, options);
         if (rc != kNoWindow) return rc;
+        if (!options.screenshot.empty()) {
+            platform::LogError("--screenshot: no window could be opened");
+            return 1;
+        }
         platform::Log("Falling back to a headless run");
     }
     return RunHeadless(engine, options);

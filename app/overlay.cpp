@@ -14,29 +14,43 @@ namespace {
 
 TextAlign AlignOf(TextAlignment a) {
     switch (a) {
-        case TextAlignment::UpperLeft: return TextAlign::UpperLeft;
-        case TextAlignment::UpperCenter: return TextAlign::UpperCenter;
-        case TextAlignment::UpperRight: return TextAlign::UpperRight;
-        case TextAlignment::MiddleLeft: return TextAlign::MiddleLeft;
-        case TextAlignment::MiddleCenter: return TextAlign::MiddleCenter;
-        case TextAlignment::MiddleRight: return TextAlign::MiddleRight;
-        case TextAlignment::LowerLeft: return TextAlign::LowerLeft;
-        case TextAlignment::LowerCenter: return TextAlign::LowerCenter;
-        case TextAlignment::LowerRight: return TextAlign::LowerRight;
+        case TextAlignment::UpperLeft:
+            return TextAlign::UpperLeft;
+        case TextAlignment::UpperCenter:
+            return TextAlign::UpperCenter;
+        case TextAlignment::UpperRight:
+            return TextAlign::UpperRight;
+        case TextAlignment::MiddleLeft:
+            return TextAlign::MiddleLeft;
+        case TextAlignment::MiddleCenter:
+            return TextAlign::MiddleCenter;
+        case TextAlignment::MiddleRight:
+            return TextAlign::MiddleRight;
+        case TextAlignment::LowerLeft:
+            return TextAlign::LowerLeft;
+        case TextAlignment::LowerCenter:
+            return TextAlign::LowerCenter;
+        case TextAlignment::LowerRight:
+            return TextAlign::LowerRight;
     }
     return TextAlign::UpperLeft;
 }
 
 FillMethod FillOf(UiFillMethod m) {
     switch (m) {
-        case UiFillMethod::Horizontal: return FillMethod::Horizontal;
-        case UiFillMethod::Vertical: return FillMethod::Vertical;
-        case UiFillMethod::Radial360: return FillMethod::Radial360;
+        case UiFillMethod::Horizontal:
+            return FillMethod::Horizontal;
+        case UiFillMethod::Vertical:
+            return FillMethod::Vertical;
+        case UiFillMethod::Radial360:
+            return FillMethod::Radial360;
     }
     return FillMethod::None;
 }
 
-PixelRect ToPixels(const UiRect& r) { return PixelRect{r.x, r.y, r.width, r.height}; }
+PixelRect ToPixels(const UiRect& r) {
+    return PixelRect{r.x, r.y, r.width, r.height};
+}
 
 }  // namespace
 
@@ -61,6 +75,7 @@ void DrawUi(Renderer& renderer, Frame& frame) {
             style.align = AlignOf(c.alignment);
             style.wrap = c.wrap;
             frame.ui.DrawText(c.text, ToPixels(c.rect), style);
+            if (c.caret) frame.ui.DrawCaret(c.text, ToPixels(c.rect), style);
         }
     }
     for (const UiWorldText& t : ui->worldTexts()) {
@@ -85,15 +100,18 @@ void DrawAdOverlay(Frame& frame) {
     if (!show) return;
     const Vec2 size = frame.ui.size();
     const bool rewarded = show->format == AdFormat::Rewarded;
-    frame.ui.DrawRect(PixelRect{0, 0, size.x, size.y}, rewarded ? Color(0.10f, 0.12f, 0.25f, 1) : Color(0.15f, 0.08f, 0.08f, 1));
+    frame.ui.DrawRect(PixelRect{0, 0, size.x, size.y},
+                      rewarded ? Color(0.10f, 0.12f, 0.25f, 1) : Color(0.15f, 0.08f, 0.08f, 1));
     TextStyle title;
     title.size = size.y * 0.07f;
     title.align = TextAlign::MiddleCenter;
-    frame.ui.DrawText(rewarded ? "Rewarded video" : "Advertisement", PixelRect{0, size.y * 0.3f, size.x, size.y * 0.15f}, title);
+    frame.ui.DrawText(rewarded ? "Rewarded video" : "Advertisement",
+                      PixelRect{0, size.y * 0.3f, size.x, size.y * 0.15f}, title);
     TextStyle small = title;
     small.size = size.y * 0.04f;
     small.color = Color(0.8f, 0.8f, 0.85f, 1);
-    frame.ui.DrawText("(simulated advert: " + show->unitId + ")", PixelRect{0, size.y * 0.45f, size.x, size.y * 0.08f}, small);
+    frame.ui.DrawText("(simulated advert: " + show->unitId + ")",
+                      PixelRect{0, size.y * 0.45f, size.x, size.y * 0.08f}, small);
     if (rewarded && show->secondsLeft > 0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "Reward in %d s", static_cast<int>(std::ceil(show->secondsLeft)));

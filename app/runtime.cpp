@@ -1,38 +1,42 @@
 #include "app/runtime.h"
 
-#include "app/autoplay.h"
-
 #include <chrono>
 #include <filesystem>
 
 #include "ads/AdsTypes.h"
+#include "ads/PkgManager.h"
+#include "app/autoplay.h"
 #include "audio/AudioTypes.h"
 #include "frontend/FrontendTypes.h"
+#include "frontend/MyLoading.h"
+#include "opponents/AICarController.h"
 #include "opponents/OpponentTypes.h"
 #include "platform/ads/ad_network_system.h"
-#include "race/RaceTypes.h"
-#include "results/ResultsTypes.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
 #include "platform/content/content.h"
-#include "platform/input/input_system.h"
-#include "platform/physics/physics_types.h"
-#include "platform/render/render_types.h"
-#include "platform/vehicle/vehicle_types.h"
-#include "opponents/AICarController.h"
-#include "platform/ui/ui_system.h"
-#include "platform/ui/ui_types.h"
+#include "platform/ui/canvas.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
+#include "platform/input/input_system.h"
 #include "platform/nav/nav_types.h"
 #include "platform/nav/scene_nav_builder.h"
 #include "platform/path/path_types.h"
+#include "platform/physics/physics_types.h"
+#include "platform/render/render_types.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_types.h"
+#include "platform/vehicle/vehicle_types.h"
+#include "race/RaceTypes.h"
+#include "results/ResultsTypes.h"
+#include "state/FrontEnd.h"
 #include "state/MyGlobalValues.h"
 #include "state/ProductSettings.h"
+#include "state/StateTypes.h"
 
 namespace velmor {
 
@@ -51,6 +55,7 @@ void RegisterAllTypes() {
     RegisterVehicleTypes(reg);
     RegisterNavTypes(reg);
     VelmorGameSet::RegisterGlobalValues(reg);
+    VelmorGameSet::RegisterStartupTypes(reg);
     VelmorGameSet::RegisterRaceTypes(reg);
     VelmorGameSet::RegisterOpponentTypes(reg);
     VelmorGameSet::RegisterResultsTypes(reg);
@@ -59,9 +64,25 @@ void RegisterAllTypes() {
     VelmorPkg::RegisterAudioBehaviourTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
     VelmorGameSet::AICarController::ConnectVehiclePackage();
+    ConnectAdvertOverlay();
 }
 
-std::string ContentRoot(const AppOptions& o) { return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir; }
+void ConnectAdvertOverlay() {
+    VelmorPkg::PkgManager::SetLoadingOverlay([](bool show) {
+        VelmorGameSet::MyLoading* loading = VelmorGameSet::MyLoading::Instance.get();
+        if (!loading) return false;
+        if (!show) {
+            loading->HideCanvas();
+        } else if (auto* canvas = loading->node()->GetComponent<Canvas>()) {
+            canvas->SetEnabled(true);
+        }
+        return true;
+    });
+}
+
+std::string ContentRoot(const AppOptions& o) {
+    return o.contentDir.empty() ? std::string(VELMOR_CONTENT_DIR) : o.contentDir;
+}
 
 bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     std::string dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
@@ -72,8 +93,8 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     SetLogFile((std::filesystem::path(dir) / "velmor-offroad.log").string());
     SettingsStore::SetCurrent(SettingsStore::Open(SettingsPath(dir)));
 
-    const uint64_t seed = o.seed ? *o.seed
-                                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const uint64_t seed =
+        o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     Random::Seed(seed);
     Application::SetEditor(o.dev);
     if (o.memoryMb > 0) Application::OverrideSystemMemorySize(o.memoryMb);
@@ -82,6 +103,7 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     VelmorGameSet::ProductSettings::Load(ContentRoot(o) + "/product.json");
     Application::SetIdentifier(VelmorGameSet::ProductSettings::Current().applicationId);
     VelmorGameSet::MyGlobalValues::ResetToInitialValues();
+    VelmorGameSet::RunningFrontEnd::Set(VelmorGameSet::FrontEnd::None);  // the start screen says which
 
     RegisterAllTypes();
     AdNetworkSystem::Install(engine);
@@ -90,6 +112,7 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     engine.System<AudioSystem>();  // the null device until the window app opens a real one
     InstallContent(engine, ContentRoot(o));
     InstallSceneNavMesh(engine);  // levels carry no baked mesh: it is built as they load
+    SetNavMeshCacheFolder((std::filesystem::path(dir) / "navmesh").string());  // built meshes kept here
     return true;
 }
 
@@ -109,15 +132,8 @@ bool StartFirstScene(Engine& engine, const AppOptions& o) {
         ApplyRaceChoice(race);
         scene = EnvSceneForMap(race.map);
     }
-    if (scene.empty()) {
-        // Each menu set opens on its own start scene; until a set's scenes ship, the plain
-        // start scene stands in.
-        scene = o.menuSet == "a" ? "SplashA" : "SplashB";
-        if (!std::filesystem::exists(std::filesystem::path(ContentRoot(o)) / "scenes" / (scene + ".json"))) {
-            Log("Start: no scene " + scene + " for menu set " + o.menuSet + " yet; opening Demo");
-            scene = "Demo";
-        }
-    }
+    // Each menu set opens on its own start scene.
+    if (scene.empty()) scene = o.menuSet == "a" ? "SplashA" : "SplashB";
     if (!engine.LoadScene(scene)) {
         LogError("Cannot start: scene '" + scene + "' did not load");
         return false;

@@ -13,6 +13,9 @@ namespace velmor {
 // Registers every component type and global value the content can name (once per process).
 void RegisterAllTypes();
 
+// Lets the advert manager frame its timed advert with the menus' loading overlay.
+void ConnectAdvertOverlay();
+
 // Prepares the process and the engine for a run; false with a message when it cannot start.
 bool SetUpRuntime(const AppOptions& options, platform::Engine& engine, std::string& error);
 

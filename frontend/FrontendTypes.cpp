@@ -3,9 +3,14 @@
 #include "frontend/CutSceneManager.h"
 #include "frontend/EnvManager.h"
 #include "frontend/Loading.h"
+#include "frontend/MapSelection.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
+#include "frontend/MyShopManager.h"
+#include "frontend/Specs.h"
+#include "frontend/VehicleSelection.h"
+#include "frontend/VehicleSelectionManager.h"
 #include "platform/core/registry.h"
 
 namespace VelmorGameSet {
@@ -17,11 +22,37 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("SelectedLvlCutScene", &CutSceneManager::SelectedLvlCutScene);
 
     reg.Type<MyHeaderManager>("VelmorGameSet.MyHeaderManager")
+        .Field("exitBtnObj", &MyHeaderManager::exitBtnObj)
+        .Field("backBtnObj", &MyHeaderManager::backBtnObj)
+        .Field("nameTextField", &MyHeaderManager::nameTextField)
         .Field("nameText", &MyHeaderManager::nameText)
+        .Field("shopBtn", &MyHeaderManager::shopBtn)
         .Field("totalCoinsText", &MyHeaderManager::totalCoinsText)
         .Field("totalDiamondsText", &MyHeaderManager::totalDiamondsText)
         .Op("PutData", &MyHeaderManager::PutData)
-        .Op("HandleHeaderCanvas", &MyHeaderManager::HandleHeaderCanvas);
+        .Op("HandleHeaderCanvas", &MyHeaderManager::HandleHeaderCanvas)
+        .Op("ShowSettingsPanel", &MyHeaderManager::ShowSettingsPanel)
+        .Op("ShowShopPanel", &MyHeaderManager::ShowShopPanel)
+        .Op("ShowExitBtn", &MyHeaderManager::ShowExitBtn)
+        .Op("ShowBackBtn", &MyHeaderManager::ShowBackBtn)
+        .Op("EnableShopBtn", &MyHeaderManager::EnableShopBtn)
+        .Op("ExitGame", &MyHeaderManager::ExitGame)
+        .Op("SetName", &MyHeaderManager::SetName)
+        .Op("ShowRewarded", &MyHeaderManager::ShowRewarded)
+        .Op("MoveToLastScene", &MyHeaderManager::MoveToLastScene)
+        .Op("GiveReward", &MyHeaderManager::GiveReward);
+
+    reg.Type<MyShopManager>("VelmorGameSet.MyShopManager")
+        .Field("allCarsText", &MyShopManager::allCarsText)
+        .Field("allLvlsText", &MyShopManager::allLvlsText)
+        .Op("HandleShopCanvas", &MyShopManager::HandleShopCanvas)
+        .Op("ShowRewarded", &MyShopManager::ShowRewarded)
+        .Op("AddCoins", &MyShopManager::AddCoins)
+        .Op("AllCars", &MyShopManager::AllCars)
+        .Op("AllLvls", &MyShopManager::AllLvls)
+        .Op("RemoveAds", &MyShopManager::RemoveAds)
+        .Op("AllGame", &MyShopManager::AllGame)
+        .Op("GiveReward", &MyShopManager::GiveReward);
 
     reg.Type<MyLoading>("VelmorGameSet.MyLoading")
         .Field("loadingBar", &MyLoading::loadingBar)
@@ -56,9 +87,69 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Field("pauseBtnsObj", &MySettingsManager::pauseBtnsObj)
         .Op("HandleSettingsCanvas", &MySettingsManager::HandleSettingsCanvas)
         .Op("PutData", &MySettingsManager::PutData)
+        .Op("SoundSettings", &MySettingsManager::SoundSettings)
+        .Op("MusicSettings", &MySettingsManager::MusicSettings)
+        .Op("GraphicsSettings", &MySettingsManager::GraphicsSettings)
+        .Op("CtrlsSettings", &MySettingsManager::CtrlsSettings)
+        .Op("CamsSettings", &MySettingsManager::CamsSettings)
         .Op("GraphicsVisualSettings", &MySettingsManager::GraphicsVisualSettings)
         .Op("CtrlsVisualSettings", &MySettingsManager::CtrlsVisualSettings)
-        .Op("CamsVisualSettings", &MySettingsManager::CamsVisualSettings);
+        .Op("CamsVisualSettings", &MySettingsManager::CamsVisualSettings)
+        .Op("UpdateTitle", &MySettingsManager::UpdateTitle)
+        .Op("Resume", &MySettingsManager::Resume)
+        .Op("Restart", &MySettingsManager::Restart)
+        .Op("Home", &MySettingsManager::Home);
+
+    reg.Type<VehicleSelectionManager>("VelmorGameSet.VehicleSelectionManager")
+        .Field("vehicles", &VehicleSelectionManager::vehicles)
+        .Field("leftBtn", &VehicleSelectionManager::leftBtn)
+        .Field("rightBtn", &VehicleSelectionManager::rightBtn)
+        .Field("playBtnObj", &VehicleSelectionManager::playBtnObj)
+        .Field("vechiclePriceBtnObj", &VehicleSelectionManager::vechiclePriceBtnObj)
+        .Field("vehiclePriceText", &VehicleSelectionManager::vehiclePriceText)
+        .Field("valuesText", &VehicleSelectionManager::valuesText)
+        .Field("valuesFiller", &VehicleSelectionManager::valuesFiller)
+        .Field("vehicleCounter", &VehicleSelectionManager::vehicleCounter)
+        .Field("lastPressTime", &VehicleSelectionManager::lastPressTime)
+        .Field("delayTime", &VehicleSelectionManager::delayTime)
+        .Field("showHeader", &VehicleSelectionManager::showHeader)
+        .Op("VehicleShift", &VehicleSelectionManager::VehicleShift)
+        .Op("SetValues", &VehicleSelectionManager::SetValues)
+        .Op("Play", &VehicleSelectionManager::Play)
+        .Op("BuyVehicle", &VehicleSelectionManager::BuyVehicle)
+        .Op("GiveReward", &VehicleSelectionManager::GiveReward)
+        .Op("OnAllVehiclesUnlock", &VehicleSelectionManager::OnAllVehiclesUnlock);
+
+    reg.Type<Specs>("VelmorGameSet.Specs")
+        .Field("valuesText", &Specs::valuesText)
+        .Field("valuesFiller", &Specs::valuesFiller)
+        .Field("vehicles", &Specs::vehicles)
+        .Field("_carCounter", &Specs::_carCounter)
+        .Op("SetValues", &Specs::SetValues)
+        .Op("HandleSpecs", &Specs::HandleSpecs);
+
+    reg.Type<VehicleSelection>("VelmorGameSet.VehicleSelection")
+        .Field("loading", &VehicleSelection::loading)
+        .Field("vehicles", &VehicleSelection::vehicles)
+        .Op("SelectVehile", &VehicleSelection::SelectVehile);
+
+    reg.Type<MapSelection>("VelmorGameSet.MapSelection")
+        .Field("lapsSettingsText", &MapSelection::lapsSettingsText)
+        .Field("lapsId", &MapSelection::lapsId)
+        .Field("aiCarsSettingsText", &MapSelection::aiCarsSettingsText)
+        .Field("totalAICarsId", &MapSelection::totalAICarsId)
+        .Field("aiComplexitySettingsText", &MapSelection::aiComplexitySettingsText)
+        .Field("aiComplxtyId", &MapSelection::aiComplxtyId)
+        .Field("statisticsPanel", &MapSelection::statisticsPanel)
+        .Field("lapBtnObj", &MapSelection::lapBtnObj)
+        .Field("mapTabs", &MapSelection::mapTabs)
+        .Field("showHeader", &MapSelection::showHeader)
+        .Op("LapsSettings", &MapSelection::LapsSettings)
+        .Op("AIVehicleSettings", &MapSelection::AIVehicleSettings)
+        .Op("AIVehicleCmplxSettings", &MapSelection::AIVehicleCmplxSettings)
+        .Op("ShowMaps", &MapSelection::ShowMaps)
+        .Op("SelectMap", &MapSelection::SelectMap)
+        .Op("Play", &MapSelection::Play);
 }
 
 }  // namespace VelmorGameSet

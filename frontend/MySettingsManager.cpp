@@ -1,9 +1,16 @@
 #include "frontend/MySettingsManager.h"
 
+#include <algorithm>
+
+#include "audio/AudioManager.h"
+#include "frontend/MyLoading.h"
 #include "platform/audio/audio_listener.h"
+#include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/store/settings_store.h"
+#include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "state/MyGlobalValues.h"
 #include "state/StoredKeys.h"
@@ -14,8 +21,9 @@ platform::Ref<MySettingsManager> MySettingsManager::Instance;
 
 namespace {
 
-// One chooser: the arrows stop at the ends, the label names the option shown.
-void DrawChooser(const char* what, int id, const std::vector<std::string>& names, platform::UiText* label,
+// One chooser: the arrows stop at the ends, the label names the option shown. False (and a
+// warning) when the option is not one of the names, so nothing is applied for it.
+bool DrawChooser(const char* what, int id, const std::vector<std::string>& names, platform::UiText* label,
                  platform::Button* left, platform::Button* right) {
     const int count = static_cast<int>(names.size());
     if (left) left->SetInteractable(id != 0);
@@ -23,9 +31,28 @@ void DrawChooser(const char* what, int id, const std::vector<std::string>& names
     if (id < 0 || id >= count) {
         platform::LogWarning(std::string("MySettingsManager: saved ") + what + " option " +
                              std::to_string(id) + " is not one of the " + std::to_string(count) + " names");
-        return;
+        return false;
     }
     if (label) label->text = names[id];
+    return true;
+}
+
+// One step of a chooser, held to its names (an option from a damaged store comes back in range).
+int Step(int id, bool isLeft, const std::vector<std::string>& names) {
+    const int last = std::max(static_cast<int>(names.size()) - 1, 0);
+    return std::clamp(isLeft ? id - 1 : id + 1, 0, last);
+}
+
+void LoadThroughLoading(const std::string& sceneName) {
+    if (sceneName.empty()) {
+        platform::LogWarning("MySettingsManager: no scene to load");
+        return;
+    }
+    if (VelmorGameSet::MyLoading* loading = VelmorGameSet::MyLoading::Instance.get()) {
+        loading->ShowLoading(sceneName);
+    } else if (platform::Engine* engine = platform::Engine::current()) {
+        engine->LoadSceneAsync(sceneName);
+    }
 }
 
 // Shows the switch picture for the saved value; the other pictures stay as they are.
@@ -91,9 +118,52 @@ void MySettingsManager::PutData() {
     CamsVisualSettings();
 }
 
+void MySettingsManager::SoundSettings() {
+    Flip(Keys::SoundStatus, sound.get(), false);
+}
+
+void MySettingsManager::MusicSettings() {
+    Flip(Keys::MusicStatus, music.get(), true);
+}
+
+void MySettingsManager::Flip(const char* key, platform::Node* pictures, bool isMusic) {
+    auto& store = platform::SettingsStore::Current();
+    const int now = store.GetInt(key) == 0 ? 1 : 0;
+    store.SetInt(key, now);
+    if (pictures) {
+        for (const auto& child : pictures->children()) child->SetActive(false);
+        ShowSwitchPicture(isMusic ? "music" : "sound", pictures, now);
+    }
+    if (VelmorPkg::AudioManager* audio = VelmorPkg::AudioManager::Instance.get()) {
+        if (isMusic)
+            audio->HandleMusic(now == 1);
+        else
+            audio->HandleSound(now == 1);
+    }
+}
+
+void MySettingsManager::GraphicsSettings(bool isLeft) {
+    graphicsId = Step(graphicsId, isLeft, graphicsStr);
+    GraphicsVisualSettings();
+    platform::SettingsStore::Current().SetInt(Keys::GraphicsStatus, graphicsId);
+}
+
+void MySettingsManager::CtrlsSettings(bool isLeft) {
+    ctrlsId = Step(ctrlsId, isLeft, ctrlsStr);
+    CtrlsVisualSettings();
+    platform::SettingsStore::Current().SetInt(Keys::CtrlsStatus, ctrlsId);
+}
+
+void MySettingsManager::CamsSettings(bool isLeft) {
+    camsId = Step(camsId, isLeft, camsStr);
+    CamsVisualSettings();
+    platform::SettingsStore::Current().SetInt(Keys::CamsStatus, camsId);
+}
+
 void MySettingsManager::GraphicsVisualSettings() {
-    DrawChooser("graphics", graphicsId, graphicsStr, graphicsSettingsText.get(), leftGraphicsBtn.get(),
-                rightGraphicsBtn.get());
+    if (DrawChooser("graphics", graphicsId, graphicsStr, graphicsSettingsText.get(), leftGraphicsBtn.get(),
+                    rightGraphicsBtn.get()))
+        platform::Application::SetQualityLevel(graphicsId);
 }
 
 void MySettingsManager::CtrlsVisualSettings() {
@@ -104,7 +174,31 @@ void MySettingsManager::CtrlsVisualSettings() {
 }
 
 void MySettingsManager::CamsVisualSettings() {
-    DrawChooser("camera", camsId, camsStr, camsSettingsText.get(), leftCamsBtn.get(), rightCamsBtn.get());
+    if (DrawChooser("camera", camsId, camsStr, camsSettingsText.get(), leftCamsBtn.get(), rightCamsBtn.get()))
+        platform::ChaseCamera::SelectView(camsId);
+}
+
+void MySettingsManager::UpdateTitle(std::string str) {
+    if (auto* title = titleText.get()) title->text = std::move(str);
+}
+
+void MySettingsManager::Close() {
+    platform::Time::SetTimeScale(1.0f);
+    HandleSettingsCanvas(false);
+}
+
+void MySettingsManager::Resume() {
+    Close();
+}
+
+void MySettingsManager::Restart() {
+    Close();
+    LoadThroughLoading(MyGlobalValues::currentSceneName);
+}
+
+void MySettingsManager::Home() {
+    Close();
+    LoadThroughLoading("VehicleSelection");
 }
 
 }  // namespace VelmorGameSet

@@ -1,11 +1,8 @@
 // MySettingsManager: the settings overlay of the newer menus, kept for the whole run. In the
-// menus it is the settings screen; in the race the same overlay is the pause screen and silences
-// the game while it is open.
-//
-// Built so far: creation (singleton kept across loads), opening and closing the overlay
-// (HandleSettingsCanvas, the race's pause button) and its redraw from the saved settings
-// (PutData and the three chooser redraws). Still to come with the settings issue: the sound and
-// music switches, stepping the choosers, the title setter and the resume, restart and home buttons.
+// menus it is the settings screen; in the race the same overlay is the pause screen (resume,
+// restart, home) and silences the game while it is open. Sound and music switches, and three
+// choosers: graphics (the engine's quality level), controls (touch buttons or tilt) and camera
+// (the chase camera's near or far view). The stored choices take effect whenever it redraws.
 #pragma once
 
 #include <string>
@@ -49,10 +46,24 @@ public:
     void HandleSettingsCanvas(bool status);
     // Redraws the overlay from the saved settings, writing the first-run values when missing.
     void PutData();
+    // Flip a switch: store it and mute or unmute through the audio manager.
+    void SoundSettings();
+    void MusicSettings();
+    // Step a chooser one option left or right (stopping at the ends) and store it.
+    void GraphicsSettings(bool isLeft);
+    void CtrlsSettings(bool isLeft);
+    void CamsSettings(bool isLeft);
+    // Redraw one chooser and apply its option: the quality level, the control scheme (tilt for
+    // option 1, touch buttons otherwise), the chase camera's view.
     void GraphicsVisualSettings();
-    // Also applies the stored control scheme: tilt for option 1, touch buttons otherwise.
     void CtrlsVisualSettings();
     void CamsVisualSettings();
+    void UpdateTitle(std::string str);
+    // The pause buttons. Restart reloads the race's environment scene; Home goes to the vehicle
+    // selection; both through the loading overlay when there is one.
+    void Resume();
+    void Restart();
+    void Home();
 
     void OnCreate() override;
     void OnEnable() override;
@@ -60,6 +71,8 @@ public:
 
 private:
     platform::Canvas* TakeCanvas();
+    void Flip(const char* key, platform::Node* pictures, bool isMusic);
+    void Close();
 
     platform::Ref<platform::Canvas> _canvas;
 };

@@ -1,6 +1,7 @@
 #include "opponents/MyAI.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
@@ -23,7 +24,24 @@ namespace {
 constexpr float kNosBonus = 5.0f;  // added to the level's nitro offset
 constexpr int kWaypointsLostOnHit = 3;
 constexpr double kHitStopSeconds = 1.0;  // real time
+// Only a car this close ahead is paced; an unlimited ray would be tested against the whole track.
+constexpr float kLookAheadDistance = 30.0f;
 }  // namespace
+
+namespace {
+// Medium keeps the level's offset as it is. Easy holds the field behind the player and hard runs
+// it ahead, by a multiple of the offset's size (never less than kMinDifficultyOffset, so a level
+// without an offset still feels the difficulty).
+constexpr float kMinDifficultyOffset = 2.5f;  // m/s
+constexpr float kEasyScale = 3.0f;
+constexpr float kHardScale = 1.5f;
+}  // namespace
+
+float MyAI::DifficultyPaceOffset(float levelOffset, int aiCmplx) {
+    if (aiCmplx == 1) return levelOffset;
+    const float size = std::max(std::fabs(levelOffset), kMinDifficultyOffset);
+    return aiCmplx < 1 ? -kEasyScale * size : kHardScale * size;
+}
 
 void MyAI::OnEnable() {
     GameManager::isRaceStart.Add(this, [this] { IsRaceStart(); });
@@ -78,7 +96,8 @@ void MyAI::OnLateUpdate() {
         if (Node* wheel = ref.get()) wheel->Rotate(Vec3(-2.0f * pace, 0.0f, 0.0f));
 
     const GameplayLevel* level = gameplayActiveLvl.get();
-    follower->SetSpeed(pace + (level ? level->aiSpeedOffset : 0.0f));
+    const float offset = DifficultyPaceOffset(level ? level->aiSpeedOffset : 0.0f, MyGlobalValues::aiCmplx);
+    follower->SetSpeed(pace + offset);
     LookAhead(follower->speed);
 
     // Upright about its length: keep pitch and heading, no roll.
@@ -97,7 +116,7 @@ void MyAI::LookAhead(float speed) {
         return n && n != self && !n->IsChildOf(self);
     };
     platform::RaycastHit hit;
-    if (!world->Raycast(origin->position(), origin->forward(), platform::kInfiniteDistance, hit,
+    if (!world->Raycast(origin->position(), origin->forward(), kLookAheadDistance, hit,
                         platform::kDefaultRaycastLayers, platform::QueryTriggers::Ignore, notMine))
         return;
     Node* hitNode = hit.node();

@@ -25,6 +25,9 @@ public:
 
     static constexpr float kMinPace = 30.0f;  // m/s: opponents never pace slower than this
 
+    // The level's pace offset under the chosen difficulty (aiCmplx 0 easy, 1 medium, 2 hard).
+    static float DifficultyPaceOffset(float levelOffset, int aiCmplx);
+
     PlayerInfo playerInfo;
     platform::Ref<platform::Node> raycastOrigin;        // origin and direction of the look-ahead ray
     std::vector<platform::Ref<platform::Node>> wheels;  // wheel models this racer spins itself

@@ -527,7 +527,14 @@ void GameManager::PlayerDriftFactor(int value) {
 }
 
 void GameManager::ShowPausePanel() {
-    if (MySettingsManager::Instance) MySettingsManager::Instance->HandleSettingsCanvas(true);
+    if (MySettingsManager* settings = MySettingsManager::Instance.get()) {
+        settings->HandleSettingsCanvas(true);
+        return;
+    }
+    if (platform::Node* panel = pausePanel.get())
+        panel->SetActive(true);
+    else
+        platform::LogWarning("GameManager: no settings overlay and no pausePanel to pause with");
 }
 
 // ------------------------------------------------------------------ scene changes

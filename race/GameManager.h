@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudiosHandler.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"
@@ -39,9 +40,8 @@ class MyPlayer;
 // The race-started event: no arguments.
 using IsRaceStart = platform::Event<>;
 
-// The race manager derives from the shared audio base of the scene managers once that exists
-// (AudiosHandler, from the audio code); the race uses nothing of it.
-class GameManager : public platform::Behaviour {
+// The race manager shares the audio base of the scene managers; the race uses nothing of it.
+class GameManager : public VelmorPkg::AudiosHandler {
 public:
     // The scene's manager. A second manager in the same scene does not replace it.
     static platform::Ref<GameManager> Instance;
@@ -58,6 +58,8 @@ public:
     platform::Ref<platform::Node> gasBtnObj;
     platform::Ref<platform::Node> preparingLvlPanel;
     platform::Ref<platform::Node> autoRaceMarker;
+    // The race's own pause panel, for a race started without the menus' settings overlay.
+    platform::Ref<platform::Node> pausePanel;
     platform::Ref<platform::UiText> lvlNoText;
     platform::Ref<platform::UiText> lvlText;  // speed read-out
     platform::Ref<platform::Canvas> controlsCanvas, uiBtnsCanvas;
@@ -140,6 +142,8 @@ public:
     void Brake(float value);
     void HandleTimescale(float timescale);
     void PlayerDriftFactor(int value);
+    // Opens the settings overlay as the pause screen when it exists, else the race's own panel:
+    // one pause panel either way.
     void ShowPausePanel();
     // Scene changes: Restart and SwitchScene show an interstitial first; Next does not.
     void Restart();

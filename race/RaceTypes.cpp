@@ -59,6 +59,7 @@ void RegisterRaceTypes(platform::Registry& reg) {
         .Field("gasBtnObj", &GameManager::gasBtnObj)
         .Field("preparingLvlPanel", &GameManager::preparingLvlPanel)
         .Field("autoRaceMarker", &GameManager::autoRaceMarker)
+        .Field("pausePanel", &GameManager::pausePanel)
         .Field("lvlNoText", &GameManager::lvlNoText)
         .Field("lvlText", &GameManager::lvlText)
         .Field("controlsCanvas", &GameManager::controlsCanvas)

@@ -24,4 +24,10 @@ std::string ClockText(int totalSeconds) {
 
 int RandomWhole(int minInclusive, int maxExclusive) { return platform::Random::Range(minInclusive, maxExclusive); }
 
+std::optional<int> TwoDigitIndex(std::string_view name) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.size() < 2 || !digit(name[0]) || !digit(name[1])) return std::nullopt;
+    return (name[0] - '0') * 10 + (name[1] - '0');
+}
+
 }  // namespace VelmorGameSet

@@ -1,7 +1,9 @@
 // Small shared helpers: ordinal and clock texts, random whole numbers from a half-open range.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace VelmorGameSet {
 
@@ -11,5 +13,8 @@ std::string OrdinalText(int n);
 std::string ClockText(int totalSeconds);
 // Minimum included, maximum excluded; the minimum itself when both are equal.
 int RandomWhole(int minInclusive, int maxExclusive);
+// The index a menu button carries in its name: its first two characters as decimal digits
+// ("03Jeep" -> 3). Nothing when the name is shorter or does not start with two digits.
+std::optional<int> TwoDigitIndex(std::string_view name);
 
 }  // namespace VelmorGameSet

@@ -15,7 +15,9 @@ uint64_t g_transformStamp = 1;
 Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() = default;
 
-std::unique_ptr<Node> Node::Create(std::string name) { return std::make_unique<Node>(std::move(name)); }
+std::unique_ptr<Node> Node::Create(std::string name) {
+    return std::make_unique<Node>(std::move(name));
+}
 
 void Node::SetActive(bool active) {
     if (activeSelf_ == active || destroyed()) return;
@@ -64,8 +66,10 @@ Node* Node::GetChild(int index) const {
 
 int Node::siblingIndex() const {
     const std::vector<std::unique_ptr<Node>>* list = nullptr;
-    if (parent_) list = &parent_->children_;
-    else if (scene_) list = &scene_->roots_;
+    if (parent_)
+        list = &parent_->children_;
+    else if (scene_)
+        list = &scene_->roots_;
     if (!list) return 0;
     int i = 0;
     for (auto& c : *list) {
@@ -135,18 +139,23 @@ Node* Node::AddChild(std::unique_ptr<Node> child, bool keepWorldPose) {
     return raw;
 }
 
-Node* Node::CreateChild(std::string n) { return AddChild(Node::Create(std::move(n))); }
+Node* Node::CreateChild(std::string n) {
+    return AddChild(Node::Create(std::move(n)));
+}
 
 std::unique_ptr<Node> Node::DetachFromParent() {
     std::vector<std::unique_ptr<Node>>* list = nullptr;
-    if (parent_) list = &parent_->children_;
-    else if (scene_) list = &scene_->roots_;
+    if (parent_)
+        list = &parent_->children_;
+    else if (scene_)
+        list = &scene_->roots_;
     if (!list) return nullptr;
     auto it = std::find_if(list->begin(), list->end(), [this](auto& p) { return p.get() == this; });
     if (it == list->end()) return nullptr;
     std::unique_ptr<Node> self = std::move(*it);
     list->erase(it);
     parent_ = nullptr;
+    InvalidateWorld();
     return self;
 }
 
@@ -191,7 +200,8 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
 }
 
 void Node::SetSiblingIndex(int index) {
-    std::vector<std::unique_ptr<Node>>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+    std::vector<std::unique_ptr<Node>>* list =
+        parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
     if (!list) return;
     auto it = std::find_if(list->begin(), list->end(), [this](auto& p) { return p.get() == this; });
     if (it == list->end()) return;
@@ -203,12 +213,51 @@ void Node::SetSiblingIndex(int index) {
 
 // --- transform ---
 
-void Node::TouchTransform() { localVersion_ = ++g_transformStamp; }
+void Node::TouchTransform() {
+    localVersion_ = ++g_transformStamp;
+    InvalidateWorld();
+}
+
+void Node::InvalidateWorld() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    // A listener may read transforms of other nodes; this node stays stale until asked again.
+    for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->OnTransformChanged(*this);
+    for (auto& c : children_) c->InvalidateWorld();
+}
+
+void Node::UpdateWorld() const {
+    if (!worldStale_) return;
+    const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        parent_->UpdateWorld();
+        world_ = parent_->world_ * local;
+        worldPosition_ = Vec3(parent_->world_ * Vec4(localPosition_, 1.0f));
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+        worldVersion_ = std::max(localVersion_, parent_->worldVersion_);
+    } else {
+        world_ = local;
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+        worldVersion_ = localVersion_;
+    }
+    inverseStale_ = true;
+    worldStale_ = false;
+}
 
 uint64_t Node::transformVersion() const {
-    uint64_t v = 0;
-    for (const Node* n = this; n; n = n->parent_) v = std::max(v, n->localVersion_);
-    return v;
+    UpdateWorld();
+    return worldVersion_;
+}
+
+void Node::AddTransformListener(TransformListener* l) {
+    if (l && std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+}
+
+void Node::RemoveTransformListener(TransformListener* l) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
 }
 
 void Node::SetLocalPosition(Vec3 p) {
@@ -225,15 +274,33 @@ void Node::SetLocalScale(Vec3 s) {
 }
 
 Mat4 Node::localToWorld() const {
-    Mat4 m = math::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+    UpdateWorld();
+    return world_;
 }
 
-Vec3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Mat4 Node::worldToLocal() const {
+    UpdateWorld();
+    if (inverseStale_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseStale_ = false;
+    }
+    return worldInverse_;
+}
 
-Quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Vec3 Node::position() const {
+    UpdateWorld();
+    return worldPosition_;
+}
 
-Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Quat Node::rotation() const {
+    UpdateWorld();
+    return worldRotation_;
+}
+
+Vec3 Node::lossyScale() const {
+    UpdateWorld();
+    return worldScale_;
+}
 
 void Node::SetPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
@@ -251,9 +318,13 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
     SetRotation(q);
 }
 
-Vec3 Node::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 Node::TransformPoint(Vec3 p) const {
+    return Vec3(localToWorld() * Vec4(p, 1.0f));
+}
 
-Vec3 Node::InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
+Vec3 Node::InverseTransformPoint(Vec3 p) const {
+    return Vec3(worldToLocal() * Vec4(p, 1.0f));
+}
 
 void Node::Translate(Vec3 delta, bool worldSpace) {
     SetPosition(position() + (worldSpace ? delta : rotation() * delta));
@@ -261,8 +332,10 @@ void Node::Translate(Vec3 delta, bool worldSpace) {
 
 void Node::Rotate(Vec3 euler, bool worldSpace) {
     Quat r = math::FromEuler(euler);
-    if (worldSpace) SetRotation(r * rotation());
-    else SetLocalRotation(localRotation_ * r);
+    if (worldSpace)
+        SetRotation(r * rotation());
+    else
+        SetLocalRotation(localRotation_ * r);
 }
 
 void Node::LookAt(Vec3 target, Vec3 upDir) {
@@ -280,7 +353,8 @@ Component* Node::AttachComponent(std::unique_ptr<Component> c) {
     if (inScene_ && activeInHierarchy_ && Engine::current()) {
         Engine& e = Engine::Get();
         e.CreateComponent(raw);
-        if (!raw->destroyed() && raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) e.EnableComponent(raw);
+        if (!raw->destroyed() && raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_)
+            e.EnableComponent(raw);
     }
     return raw;
 }

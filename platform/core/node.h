@@ -14,6 +14,18 @@
 namespace platform {
 
 class Scene;
+class Node;
+
+// Told when a node's world transform may have changed: the node itself or one of its parents was
+// written, re-parented or detached. Told once until the node's world transform is next read, so a
+// listener reads it (transformVersion() will do) when it catches up.
+class TransformListener {
+public:
+    virtual void OnTransformChanged(Node& node) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
 
 class Node : public Object {
 public:
@@ -86,7 +98,7 @@ public:
     void SetForward(Vec3 f) { SetRotation(math::LookRotation(f)); }
 
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Mat4 worldToLocal() const;
     Vec3 TransformPoint(Vec3 p) const;
     Vec3 InverseTransformPoint(Vec3 p) const;
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
@@ -96,6 +108,12 @@ public:
     void LookAt(Vec3 target, Vec3 up = math::kUp);
     // Bumped whenever this node's or an ancestor's transform is written.
     uint64_t transformVersion() const;
+    // Bumped whenever this node's own local transform is written (or it changes parent).
+    uint64_t localTransformVersion() const { return localVersion_; }
+
+    // Listeners hear of changes to this node's world transform (see TransformListener).
+    void AddTransformListener(TransformListener* l);
+    void RemoveTransformListener(TransformListener* l);
 
     // --- components ---
     template <typename T, typename... Args>
@@ -167,6 +185,10 @@ private:
             if (!ch->destroyed()) ch->CollectInChildren<T>(out, includeInactive);
     }
     void TouchTransform();
+    // Marks the cached world transform of this node and everything below it stale.
+    void InvalidateWorld();
+    // Brings the cached world transform up to date (parents first).
+    void UpdateWorld() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);
@@ -186,6 +208,18 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint64_t localVersion_ = 1;
+
+    // World transform, kept until this node or a parent changes. A stale node's children are
+    // always stale too, so marking stops at the first node that already is.
+    mutable Mat4 world_{1.0f};
+    mutable Mat4 worldInverse_{1.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable uint64_t worldVersion_ = 1;
+    mutable bool worldStale_ = true;
+    mutable bool inverseStale_ = true;
+    std::vector<TransformListener*> listeners_;
 };
 
 }  // namespace platform

@@ -570,3 +570,184 @@ int NavMesh::PolygonCount() const {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kSaveMagic = 0x5641564E;  // "NVAV"
+constexpr uint32_t kSaveVersion = 1;
+
+uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+struct Reader {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+    template <typename T>
+    bool Get(T& v) {
+        if (bytes.size() - at < sizeof(T)) return false;
+        std::memcpy(&v, bytes.data() + at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+};
+
+size_t Align4(size_t v) {
+    return (v + 3) & ~size_t(3);
+}
+
+// The size Detour expects for a tile with these counts (the layout of dtNavMesh::addTile).
+size_t TileDataSize(const dtMeshHeader& h) {
+    const size_t header = Align4(sizeof(dtMeshHeader));
+    return header + Align4(sizeof(float) * 3 * size_t(h.vertCount)) +
+           Align4(sizeof(dtPoly) * size_t(h.polyCount)) + Align4(sizeof(dtLink) * size_t(h.maxLinkCount)) +
+           Align4(sizeof(dtPolyDetail) * size_t(h.detailMeshCount)) +
+           Align4(sizeof(float) * 3 * size_t(h.detailVertCount)) +
+           Align4(sizeof(unsigned char) * 4 * size_t(h.detailTriCount)) +
+           Align4(sizeof(dtBVNode) * size_t(h.bvNodeCount)) +
+           Align4(sizeof(dtOffMeshConnection) * size_t(h.offMeshConCount));
+}
+
+void LogLoadFailure(const std::string& why) {
+    LogWarning("NavMesh: saved mesh not used: " + why);
+}
+
+}  // namespace
+
+uint64_t NavGeometry::Key(const NavBuildSettings& settings) const {
+    uint64_t h = Fnv(&kSaveVersion, sizeof kSaveVersion);
+    const uint64_t counts[3] = {vertices.size(), indices.size(), walkable.size()};
+    h = Fnv(counts, sizeof counts, h);
+    h = Fnv(vertices.data(), vertices.size() * sizeof(Vec3), h);
+    h = Fnv(indices.data(), indices.size() * sizeof(uint32_t), h);
+    h = Fnv(walkable.data(), walkable.size(), h);
+    const float fields[] = {settings.cellSize,
+                            settings.cellHeight,
+                            settings.agentRadius,
+                            settings.agentHeight,
+                            settings.agentMaxClimb,
+                            settings.agentMaxSlope,
+                            settings.tileSize,
+                            settings.regionMinSize,
+                            settings.regionMergeSize,
+                            settings.edgeMaxLength,
+                            settings.edgeMaxError,
+                            settings.detailSampleDistance,
+                            settings.detailSampleMaxError,
+                            float(static_cast<int>(settings.partition))};
+    return Fnv(fields, sizeof fields, h);
+}
+
+std::vector<uint8_t> NavMesh::Save() const {
+    std::vector<uint8_t> out;
+    const dtNavMesh* mesh = impl_->mesh;
+    if (!mesh) return out;
+    Put(out, kSaveMagic);
+    Put(out, kSaveVersion);
+    Put(out, *mesh->getParams());
+    Put(out, settings_);
+    Put(out, boundsMin_);
+    Put(out, boundsMax_);
+    uint32_t tiles = 0;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* t = mesh->getTile(i);
+        if (t && t->header && t->dataSize > 0) ++tiles;
+    }
+    Put(out, tiles);
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* t = mesh->getTile(i);
+        if (!t || !t->header || t->dataSize <= 0) continue;
+        Put(out, static_cast<uint32_t>(t->dataSize));
+        out.insert(out.end(), t->data, t->data + t->dataSize);
+    }
+    Put(out, Fnv(out.data(), out.size()));
+    return out;
+}
+
+std::unique_ptr<NavMesh> NavMesh::Load(std::span<const uint8_t> bytes) {
+    if (bytes.size() < sizeof(uint64_t)) {
+        LogLoadFailure("too short");
+        return nullptr;
+    }
+    const size_t body = bytes.size() - sizeof(uint64_t);
+    uint64_t sum = 0;
+    std::memcpy(&sum, bytes.data() + body, sizeof sum);
+    if (sum != Fnv(bytes.data(), body)) {
+        LogLoadFailure("checksum does not match");
+        return nullptr;
+    }
+    Reader r{bytes.first(body)};
+    uint32_t magic = 0, version = 0, tiles = 0;
+    dtNavMeshParams params{};
+    NavBuildSettings settings;
+    Vec3 lo{0.0f}, hi{0.0f};
+    if (!r.Get(magic) || !r.Get(version) || magic != kSaveMagic || version != kSaveVersion) {
+        LogLoadFailure("not a saved mesh of this version");
+        return nullptr;
+    }
+    if (!r.Get(params) || !r.Get(settings) || !r.Get(lo) || !r.Get(hi) || !r.Get(tiles) ||
+        params.maxTiles <= 0 || tiles > static_cast<uint32_t>(params.maxTiles)) {
+        LogLoadFailure("bad header");
+        return nullptr;
+    }
+    auto nav = std::unique_ptr<NavMesh>(new NavMesh());
+    nav->impl_->mesh = dtAllocNavMesh();
+    nav->impl_->query = dtAllocNavMeshQuery();
+    if (!nav->impl_->mesh || !nav->impl_->query || dtStatusFailed(nav->impl_->mesh->init(&params))) {
+        LogLoadFailure("could not set up the Detour mesh");
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < tiles; ++i) {
+        uint32_t size = 0;
+        if (!r.Get(size) || size < sizeof(dtMeshHeader) || r.bytes.size() - r.at < size) {
+            LogLoadFailure("tile " + std::to_string(i) + " is cut short");
+            return nullptr;
+        }
+        dtMeshHeader header;
+        std::memcpy(&header, r.bytes.data() + r.at, sizeof header);
+        if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION ||
+            header.vertCount < 0 || header.polyCount < 0 || header.maxLinkCount < 0 ||
+            header.detailMeshCount < 0 || header.detailVertCount < 0 || header.detailTriCount < 0 ||
+            header.bvNodeCount < 0 || header.offMeshConCount < 0 || TileDataSize(header) != size) {
+            LogLoadFailure("tile " + std::to_string(i) + " does not add up");
+            return nullptr;
+        }
+        auto* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        if (!data) {
+            LogLoadFailure("out of memory");
+            return nullptr;
+        }
+        std::memcpy(data, r.bytes.data() + r.at, size);
+        r.at += size;
+        if (dtStatusFailed(
+                nav->impl_->mesh->addTile(data, static_cast<int>(size), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            LogLoadFailure("Detour refused tile " + std::to_string(i));
+            return nullptr;
+        }
+    }
+    if (r.at != r.bytes.size() || dtStatusFailed(nav->impl_->query->init(nav->impl_->mesh, kQueryNodes))) {
+        LogLoadFailure("trailing bytes or no query");
+        return nullptr;
+    }
+    nav->settings_ = settings;
+    nav->boundsMin_ = lo;
+    nav->boundsMax_ = hi;
+    nav->id_ = nextMeshId++;
+    return nav;
+}
+
+}  // namespace platform

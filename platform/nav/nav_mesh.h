@@ -51,6 +51,8 @@ struct NavGeometry {
     size_t TriangleCount() const { return indices.size() / 3; }
     bool Empty() const { return indices.empty(); }
     void Clear();
+    // A hash of the triangles and the settings they would be built with: equal inputs, equal keys.
+    uint64_t Key(const NavBuildSettings& settings) const;
 };
 
 enum class NavPathStatus {
@@ -88,6 +90,11 @@ public:
     NavPath FindPath(Vec3 start, Vec3 end, Vec3 searchExtents = kDefaultSearchExtents) const;
     // The first point to head for from `start` toward `end` (the end itself when in sight).
     std::optional<Vec3> NextCorner(Vec3 start, Vec3 end, Vec3 searchExtents = kDefaultSearchExtents) const;
+
+    // The built mesh as bytes (tiles and placement), and a mesh made again from such bytes. Load
+    // checks every size and the checksum and gives null (logged) for anything it did not write.
+    std::vector<uint8_t> Save() const;
+    static std::unique_ptr<NavMesh> Load(std::span<const uint8_t> bytes);
 
     int TileCount() const;
     int PolygonCount() const;

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_world.h"  // the mesh cache its callers set up
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 #include "platform/path/follower_path.h"
 
-#include "platform/core/engine.h"
-#include "platform/core/time.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
 
 namespace platform {
 
@@ -20,7 +20,28 @@ std::vector<Node*> FollowerPath::Points() const {
     return out;
 }
 
-int FollowerPath::waypointCount() const { return static_cast<int>(Points().size()); }
+bool FollowerPath::SameWaypoints() const {
+    size_t i = 0;
+    auto same = [&](const Node* p) {
+        if (i >= waypointNodes_.size() || waypointNodes_[i] != p ||
+            waypointVersions_[i] != p->transformVersion())
+            return false;
+        ++i;
+        return true;
+    };
+    if (!waypoints.empty()) {
+        for (auto& w : waypoints)
+            if (Node* p = w.get(); p && !same(p)) return false;
+    } else if (node()) {
+        for (auto& c : node()->children())
+            if (!c->destroyed() && !same(c.get())) return false;
+    }
+    return i == waypointNodes_.size();
+}
+
+int FollowerPath::waypointCount() const {
+    return static_cast<int>(Points().size());
+}
 
 Vec3 FollowerPath::WaypointPosition(int index) const {
     auto pts = Points();
@@ -46,9 +67,17 @@ void FollowerPath::Rebuild() const {
     const uint64_t frame = Time::frameCount();
     if (!samples_.empty() && checkedFrame_ == frame && Engine::current()) return;
     checkedFrame_ = frame;
+    // The same waypoints at the same transform versions: nothing moved, nothing to look at.
+    if (!samples_.empty() && SameWaypoints()) return;
+    const std::vector<Node*> nodes = Points();
+    waypointNodes_ = nodes;
+    waypointVersions_.clear();
     std::vector<Vec3> pts;
-    for (Node* p : Points()) pts.push_back(p->position());
-    if (pts == cachedPoints_ && !samples_.empty()) return;  // waypoints have not moved
+    for (Node* p : nodes) {
+        waypointVersions_.push_back(p->transformVersion());
+        pts.push_back(p->position());
+    }
+    if (pts == cachedPoints_ && !samples_.empty()) return;  // written, but not moved
     cachedPoints_ = pts;
     samples_.clear();
     waypointDistances_.clear();

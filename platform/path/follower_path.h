@@ -36,9 +36,12 @@ private:
     void Rebuild() const;
     Vec3 Spline(int segment, float t) const;
     std::vector<Node*> Points() const;
+    bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
+    mutable std::vector<Node*> waypointNodes_;  // what cachedPoints_ were read from, and when
+    mutable std::vector<uint64_t> waypointVersions_;
     mutable float length_ = 0;
     mutable uint64_t checkedFrame_ = ~0ull;
 };

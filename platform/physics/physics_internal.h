@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/node.h"
 #include "platform/math/math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_defs.h"
@@ -71,7 +72,15 @@ enum class ColliderMode {
     Satellite,  // its own kinematic object that follows its body (triggers, concave parts)
 };
 
-struct ColliderState {
+// Hears when its collider's node (or a parent) moves and puts itself on the world's list of
+// colliders to bring up to date.
+struct ColliderState : TransformListener {
+    void OnTransformChanged(Node&) override {
+        if (queued || !movedQueue) return;
+        queued = true;
+        movedQueue->push_back(this);
+    }
+
     Collider* owner = nullptr;
     PhysicsWorld* world = nullptr;
     const uint32_t* layerRows = nullptr;  // the world's collision matrix
@@ -92,6 +101,13 @@ struct ColliderState {
     int layer = 0;
     bool trigger = false;
     bool attachDirty = true;
+
+    std::vector<ColliderState*>* movedQueue = nullptr;  // the world's list
+    bool queued = false;
+    // What the shape was built from: the collider's own fields, the node's scale, convex or not.
+    uint64_t fieldKey = 0;
+    Vec3 keyScale{0, 0, 0};
+    bool keyConvex = false;
 };
 
 struct BodyState {
@@ -121,7 +137,8 @@ struct BodyState {
     bool compoundDirty = true;
     bool massDirty = true;
     bool poseDirty = true;
-    bool teleport = false;  // kinematic: the next pose is a jump, not a motion
+    bool satellitesDirty = true;  // a satellite's pose relative to the body changed
+    bool teleport = false;        // kinematic: the next pose is a jump, not a motion
     uint64_t seenVersion = 0;
 
     bool hasMovePosition = false, hasMoveRotation = false;
@@ -146,9 +163,7 @@ struct Access {
     static std::unique_ptr<BodyState>& Slot(RigidBody& b) { return b.state_; }
     static BodyState* State(const RigidBody& b) { return b.state_.get(); }
     static void RefreshSource(Collider& c) { c.RefreshSource(); }
-    static uint64_t ShapeKey(const Collider& c, Vec3 scale, bool convexOnly) {
-        return Collider::HashValues({scale.x, scale.y, scale.z, double(convexOnly)}, c.ShapeKey());
-    }
+    static uint64_t ShapeKey(const Collider& c) { return c.ShapeKey(); }
     static bool BuildShape(const Collider& c, ShapeBuild& out, Vec3 scale, bool convexOnly) {
         return c.BuildShape(out, scale, convexOnly);
     }

@@ -1,9 +1,8 @@
 #include "platform/physics/physics_world.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +149,6 @@ struct PhysicsWorld::Impl {
         // Resting contacts keep a few millimetres of overlap instead of creeping back to exactly zero,
         // where Bullet's compound tests drop them for a step (and the contact flickers off and on).
         world.getSolverInfo().m_linearSlop = kRestingOverlap;
-        probe = Node::Create("PhysicsTransformProbe");
         gCompoundChildShapePairCallback = &ChildPairAllowed;
         gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
     }
@@ -172,23 +170,23 @@ struct PhysicsWorld::Impl {
     std::deque<Event> events;
     bool delivering = false;
 
+    // Colliders came, went or changed body: the next query syncs everything.
     bool dirty = true;
-    uint64_t stamp = 0;
-    std::unique_ptr<Node> probe;
+    // Colliders whose node or a parent moved since they were last synced (they put themselves here).
+    std::vector<ColliderState*> moved;
+    std::vector<ColliderState*> movedScratch;
 
-    // --- transform bookkeeping
-    // Every transform write anywhere bumps one global counter; touching our own node reads it, so a
-    // query can tell cheaply whether anything moved since the last sync.
-    uint64_t Probe() {
-        probe->SetLocalPosition(Vec3(0));
-        return probe->transformVersion();
-    }
+    // Queries see current transforms: only what moved is pushed to Bullet.
     void EnsureSynced() {
-        const uint64_t now = Probe();
-        if (dirty || now != stamp + 1)
+        if (dirty)
             Sync();
         else
-            stamp = now;
+            SyncMoved();
+    }
+    void Unqueue(ColliderState& s) {
+        if (!s.queued) return;
+        moved.erase(std::remove(moved.begin(), moved.end(), &s), moved.end());
+        s.queued = false;
     }
 
     // --- registration
@@ -199,8 +197,19 @@ struct PhysicsWorld::Impl {
 
     // --- sync
     void Sync();
-    void SyncCollider(ColliderState& s);
+    void SyncMoved();
+    // `full` also looks at the collider's own fields (shape, source mesh); otherwise only at its pose,
+    // trigger flag, layer and body.
+    void SyncCollider(ColliderState& s, bool full);
     void SyncBody(BodyState& b);
+    // The body's own fields (kinematic, mass, drag, gravity, constraints): cheap to compare, and
+    // the game changes them between steps expecting the next query to see them.
+    void SyncBodyFields(BodyState& b);
+    void SyncBodyPose(BodyState& b);
+    bool BodyPoseStale(const BodyState& b) const {
+        return b.poseDirty || b.teleport || b.hasMovePosition || b.hasMoveRotation || b.satellitesDirty ||
+               b.owner->node()->transformVersion() != b.seenVersion;
+    }
     void Attach(ColliderState& s, BodyState* body, ColliderMode mode);
     void Detach(ColliderState& s, bool rebuild = true);
     void RebuildCompound(BodyState& b);
@@ -292,6 +301,8 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
     st->layerRows = rows;
     st->serial = c.serial();
     st->layer = c.layer();
+    st->movedQueue = &moved;
+    if (Node* n = c.node()) n->AddTransformListener(st.get());
     colliders.push_back(st.get());
     dirty = true;
 }
@@ -300,7 +311,9 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderState& s, bool notify) {
     EndPairsOf(s, notify);
     Detach(s);
     colliders.erase(std::remove(colliders.begin(), colliders.end(), &s), colliders.end());
+    Unqueue(s);
     Collider& c = *s.owner;
+    if (Node* n = c.node()) n->RemoveTransformListener(&s);
     Access::Slot(c).reset();  // frees the shape, now out of Bullet
     dirty = true;
     if (notify) Deliver();
@@ -366,6 +379,7 @@ PhysicsWorld::Impl::~Impl() {
     // The components may outlive us (a world torn down on its own): leave them clean.
     for (ColliderState* s : std::vector<ColliderState*>(colliders)) {
         Detach(*s, false);
+        if (Node* n = s->owner->node()) n->RemoveTransformListener(s);
         Access::Slot(*s->owner).reset();
     }
     for (BodyState* b : std::vector<BodyState*>(bodies)) {
@@ -377,36 +391,61 @@ PhysicsWorld::Impl::~Impl() {
 // ---------------------------------------------------------------- sync
 
 void PhysicsWorld::Impl::Sync() {
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+    for (ColliderState* s : moved) s->queued = false;
+    moved.clear();
+    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i], true);
     for (BodyState* b : bodies) SyncBody(*b);
-    for (BodyState* b : bodies) PlaceSatellites(*b, BodyTarget(*b));
+    for (BodyState* b : bodies) {
+        PlaceSatellites(*b, BodyTarget(*b));
+        b->satellitesDirty = false;
+    }
     dirty = false;
-    stamp = Probe();
     Deliver();  // pairs ended by a collider moving to another body
 }
 
-void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
+void PhysicsWorld::Impl::SyncMoved() {
+    if (!moved.empty()) {
+        // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
+        movedScratch.swap(moved);
+        for (ColliderState* s : movedScratch) s->queued = false;
+        for (ColliderState* s : movedScratch) SyncCollider(*s, false);
+        movedScratch.clear();
+    }
+    for (BodyState* b : bodies) {
+        SyncBodyFields(*b);
+        if (!BodyPoseStale(*b)) continue;
+        SyncBodyPose(*b);
+        PlaceSatellites(*b, BodyTarget(*b));
+        b->satellitesDirty = false;
+    }
+    Deliver();
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
     Collider& c = *s.owner;
     Node* n = c.node();
-    Access::RefreshSource(c);
+    if (full) Access::RefreshSource(c);
     const uint64_t version = n->transformVersion();
     const bool moved = version != s.seenVersion;
     BodyState* body = s.body;
-    if (s.attachDirty || moved) {
+    if (s.attachDirty || (moved && !(body && n->IsChildOf(body->owner->node())))) {
+        // New, or possibly moved to another parent: which body is it part of now?
         RigidBody* rb = PhysicsWorld::FindBodyFor(n);
         body = rb ? Access::State(*rb) : nullptr;
-        s.scale = glm::abs(n->lossyScale());
     }
+    if (s.attachDirty || moved) s.scale = glm::abs(n->lossyScale());
     const bool trigger = c.isTrigger;
     const int layer = n->layer();
     const bool convexOnly = body && !body->owner->isKinematic && !trigger;
 
     bool rebuilt = false;
-    const uint64_t key = Access::ShapeKey(c, s.scale, convexOnly);
-    if (key != s.shapeKey || s.seenVersion == 0) {
+    const uint64_t fieldKey = (full || s.seenVersion == 0) ? Access::ShapeKey(c) : s.fieldKey;
+    if (fieldKey != s.fieldKey || s.scale != s.keyScale || convexOnly != s.keyConvex || s.seenVersion == 0) {
         if (s.mode != ColliderMode::None) Detach(s);  // the old shape leaves Bullet before it is freed
         s.build = ShapeBuild{};
-        s.shapeKey = key;
+        s.fieldKey = fieldKey;
+        s.keyScale = s.scale;
+        s.keyConvex = convexOnly;
         s.built = Access::BuildShape(c, s.build, s.scale, convexOnly) && s.build.shape;
         if (s.built) s.build.shape->setUserPointer(&s);
         rebuilt = true;
@@ -443,9 +482,11 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s) {
                 }
                 break;
             }
-            case ColliderMode::Satellite:
+            case ColliderMode::Satellite: {
                 s.rel = RelPose(s, *s.body);
+                s.body->satellitesDirty = true;
                 break;
+            }
             case ColliderMode::None:
                 break;
         }
@@ -669,8 +710,12 @@ void PhysicsWorld::Impl::SetKinematic(BodyState& b, bool kinematic) {
 }
 
 void PhysicsWorld::Impl::SyncBody(BodyState& b) {
+    SyncBodyFields(b);
+    SyncBodyPose(b);
+}
+
+void PhysicsWorld::Impl::SyncBodyFields(BodyState& b) {
     RigidBody& r = *b.owner;
-    Node* n = r.node();
     btRigidBody& rb = *b.rb;
     if (r.isKinematic != b.kinematic) SetKinematic(b, r.isKinematic);
     if (r.mass != b.mass || r.centerOfMass != b.centerOfMass) b.massDirty = true;
@@ -717,7 +762,11 @@ void PhysicsWorld::Impl::SyncBody(BodyState& b) {
     } else if (!b.continuous) {
         rb.setCcdMotionThreshold(0);
     }
+}
 
+void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
+    Node* n = b.owner->node();
+    btRigidBody& rb = *b.rb;
     if (b.kinematic) {
         // Moving the target (not teleporting) gives the body the velocity that pushes others.
         const btTransform f = BodyTarget(b) * b.comFrame;
@@ -764,7 +813,6 @@ void PhysicsWorld::Impl::Step(float dt) {
     world.stepSimulation(dt, 0);
     WriteBack();
     CollectPairs();
-    stamp = Probe();
     Deliver();
 }
 

@@ -149,6 +149,11 @@ void Canvas2D::DrawText(std::string_view utf8, const PixelRect& box, const TextS
     }
 }
 
+void Canvas2D::DrawCaret(std::string_view utf8, const PixelRect& box, const TextStyle& style) {
+    if (!font_ || style.color.w <= 0.0f) return;
+    DrawRect(font_->CaretRect(utf8, box, style), style.color);
+}
+
 Vec2 Canvas2D::MeasureText(std::string_view utf8, float size) const {
     return font_ ? font_->Measure(utf8, size) : Vec2(0, 0);
 }

@@ -56,6 +56,9 @@ public:
     void DrawRect(const PixelRect& rect, Color color, TextureHandle texture = {}, const UvRect& uv = {},
                   const ImageFill& fill = {});
     void DrawText(std::string_view utf8, const PixelRect& box, const TextStyle& style);
+    // A text caret after the last character of `utf8` as DrawText would place it, in the text's
+    // colour.
+    void DrawCaret(std::string_view utf8, const PixelRect& box, const TextStyle& style);
     // Size of the text on one line per '\n' (zero without a font).
     Vec2 MeasureText(std::string_view utf8, float size) const;
 

@@ -281,6 +281,27 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view utf8, const PixelRect&
     return quads;
 }
 
+PixelRect FontAtlas::CaretRect(std::string_view utf8, const PixelRect& box, const TextStyle& style) const {
+    const float size = style.size > 0 ? style.size : 0.0f;
+    const float s = size / bakeSize_;
+    auto lines = BreakLines(utf8, box.width, style);
+    if (lines.empty()) lines.emplace_back();
+    const float lineH = LineHeight(size) * style.lineSpacing;
+    const float blockH = (ascent_ - descent_) * s + static_cast<float>(lines.size() - 1) * lineH;
+    const int a = static_cast<int>(style.align);
+    const int column = a % 3, row = a / 3;
+    float top = box.y;
+    if (row == 1) top = box.y + (box.height - blockH) * 0.5f;
+    if (row == 2) top = box.y + box.height - blockH;
+    const float width = LineWidth(lines.back(), size);
+    float pen = box.x;
+    if (column == 1) pen = box.x + (box.width - width) * 0.5f;
+    if (column == 2) pen = box.x + box.width - width;
+    const float baseline = top + ascent_ * s + static_cast<float>(lines.size() - 1) * lineH;
+    const float barWidth = std::max(1.0f, size * 0.07f);
+    return PixelRect{pen + width, baseline - ascent_ * s, barWidth, (ascent_ - descent_) * s};
+}
+
 std::vector<uint8_t> FontAtlasRgba(const std::vector<uint8_t>& coverage) {
     std::vector<uint8_t> rgba(coverage.size() * 4, 255);
     for (size_t i = 0; i < coverage.size(); ++i) rgba[i * 4 + 3] = coverage[i];

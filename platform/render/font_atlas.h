@@ -46,6 +46,10 @@ public:
     // Quads for `utf8` placed in `box` as `style` says (its colour is not used here). Codepoints
     // the atlas lacks draw as '?'. Text may overflow the box; callers clip if they must.
     std::vector<GlyphQuad> Layout(std::string_view utf8, const PixelRect& box, const TextStyle& style) const;
+    // Where a text caret after the last character of `utf8` stands when the text is laid out
+    // as Layout does: a thin bar from the last line's ascent to its descent (at the aligned start
+    // of the box for empty text).
+    PixelRect CaretRect(std::string_view utf8, const PixelRect& box, const TextStyle& style) const;
     // Lines after breaking for `style` inside `boxWidth` (wrapping only when style.wrap).
     std::vector<std::u32string> BreakLines(std::string_view utf8, float boxWidth,
                                            const TextStyle& style) const;

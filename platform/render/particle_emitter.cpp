@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
+#include "platform/render/render_quality.h"
 
 namespace platform {
 
@@ -23,7 +24,8 @@ void ParticleEmitter::Play() {
     playing_ = true;
     playTime_ = 0;
     emitClock_ = 0;
-    if (burst > 0) Emit(burst);
+    // Lower quality levels make fewer particles; a burst keeps at least one.
+    if (burst > 0) Emit(std::max(1, static_cast<int>(std::lround(burst * CurrentQuality().particleShare))));
 }
 
 void ParticleEmitter::Stop() {
@@ -74,7 +76,7 @@ void ParticleEmitter::Simulate(float dt) {
                 live_.end());
     if (!playing_) return;
     playTime_ += dt;
-    emitClock_ += std::max(rate, 0.0f) * dt;
+    emitClock_ += std::max(rate, 0.0f) * CurrentQuality().particleShare * dt;
     while (emitClock_ >= 1.0f) {
         emitClock_ -= 1.0f;
         Spawn();

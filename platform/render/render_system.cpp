@@ -7,6 +7,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/motion_blur.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/render_settings.h"
 
 namespace platform {
@@ -88,6 +89,7 @@ void CollectScenes(const Engine& engine, Frame& frame,
         e->Fill(b);
         world.particles.push_back(std::move(b));
     }
+    ApplyQuality(CurrentQuality(), frame, look.skyColor);
 }
 
 RenderSystem* RenderSystem::Current() {

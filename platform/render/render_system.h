@@ -36,6 +36,11 @@ public:
     using OverlayFn = std::function<void(Frame&)>;
     void SetOverlay(OverlayFn fn) { overlay_ = std::move(fn); }
 
+    // The quality level the game chose (the window app passes it on); what it changes in the
+    // drawing is the renderer's business.
+    void SetQualityLevel(int level) { quality_ = level; }
+    int qualityLevel() const { return quality_; }
+
     void OnRender() override;
     // Collects the scenes if the render phase did not, runs the overlay, draws and shows.
     void Present(bool show = true);
@@ -56,6 +61,7 @@ private:
     std::unordered_map<std::string, CachedMesh> meshes_;
     uint64_t frame_ = 0;
     bool collected_ = false;
+    int quality_ = 2;
 };
 
 // Fills `frame` from every loaded scene of `engine`; `meshFor` turns a renderer into an uploaded

@@ -286,6 +286,7 @@ struct Renderer::Impl {
     std::unordered_set<uint32_t> reportedMissingMeshes;
 
     Target screen;
+    Target scaled;  // the cameras' picture when the frame draws below full resolution
     std::unordered_map<uint32_t, MotionHistory> history;
     Frame frame;
     bool drewAFrame = false;
@@ -306,6 +307,7 @@ struct Renderer::Impl {
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [id, h] : history) h.target.Destroy();
         screen.Destroy();
+        scaled.Destroy();
         GLuint bufs[] = {spriteVbo, cornerVbo, instanceVbo};
         glDeleteBuffers(3, bufs);
         GLuint vaos[] = {spriteVao, particleVao};
@@ -469,11 +471,31 @@ void Renderer::Impl::SetFogUniforms(Program& p) {
 
 void Renderer::Impl::DrawFrame(Target& target, bool useHistory) {
     stats = RenderStats{};
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    // Below full resolution the cameras draw into a smaller picture, stretched over the target
+    // before the 2D layer goes on at full resolution.
+    const float scale = std::clamp(frame.sceneScale, 0.25f, 1.0f);
+    const int sw = std::max(static_cast<int>(std::lround(static_cast<float>(target.width) * scale)), 1);
+    const int sh = std::max(static_cast<int>(std::lround(static_cast<float>(target.height) * scale)), 1);
+    Target* scene = &target;
+    if (sw != target.width || sh != target.height) {
+        if (!scaled.valid() || scaled.width != sw || scaled.height != sh) {
+            scaled.Destroy();
+            scaled.Create(sw, sh, true);
+        }
+        if (scaled.valid()) scene = &scaled;
+    }
+    stats.sceneWidth = scene->width;
+    stats.sceneHeight = scene->height;
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, target.width, target.height);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
+    if (scene != &target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glViewport(0, 0, target.width, target.height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->fbo);
+    glViewport(0, 0, scene->width, scene->height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     std::vector<const CameraView*> order;
@@ -481,7 +503,7 @@ void Renderer::Impl::DrawFrame(Target& target, bool useHistory) {
     std::stable_sort(order.begin(), order.end(),
                      [](const CameraView* a, const CameraView* b) { return a->depth < b->depth; });
     for (auto& [id, h] : history) h.usedThisFrame = false;
-    for (const CameraView* c : order) DrawCamera(*c, target, useHistory);
+    for (const CameraView* c : order) DrawCamera(*c, *scene, useHistory);
     if (useHistory) {
         // A camera whose blur was switched off (or that is gone) starts fresh next time.
         for (auto it = history.begin(); it != history.end();) {
@@ -492,6 +514,14 @@ void Renderer::Impl::DrawFrame(Target& target, bool useHistory) {
                 ++it;
             }
         }
+    }
+    if (scene != &target) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
+        glBlitFramebuffer(0, 0, scene->width, scene->height, 0, 0, target.width, target.height,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     }
     DrawUi(target);
     glDisable(GL_SCISSOR_TEST);
@@ -943,6 +973,7 @@ Frame& Renderer::BeginFrame() {
     Impl& d = *impl_;
     d.frame.cameras.clear();
     d.frame.world.Clear();
+    d.frame.sceneScale = 1.0f;
     d.frame.ui.Reset(Vec2(static_cast<float>(std::max(d.context->drawableWidth(), 1)),
                           static_cast<float>(std::max(d.context->drawableHeight(), 1))));
     return d.frame;

@@ -36,9 +36,14 @@ struct Frame {
     std::vector<CameraView> cameras;
     RenderWorld world;
     Canvas2D ui;
+    // Share of the target's resolution the cameras draw at (0.25..1); the picture is then
+    // stretched over the target and the 2D layer drawn on top at full resolution.
+    float sceneScale = 1.0f;
 };
 
 struct RenderStats {
+    int sceneWidth = 0;  // pixels the cameras drew at
+    int sceneHeight = 0;
     int cameras = 0;
     int drawCalls = 0;
     size_t triangles = 0;

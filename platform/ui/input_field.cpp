@@ -1,5 +1,7 @@
 #include "platform/ui/input_field.h"
 
+#include <algorithm>
+
 #include "platform/ui/ui_system.h"
 
 namespace platform {
@@ -67,12 +69,22 @@ void Encode(char32_t cp, std::string& out) {
     }
 }
 
-// Control and formatting characters, line breaks and non-characters are not text to keep.
+// Control and formatting characters, line breaks and non-characters are not text to keep. The
+// invisible format marks go too: zero-width spaces and joiners, direction marks and overrides
+// (which would make a name read differently from what is stored).
 bool Printable(char32_t cp) {
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return false;
+    if (cp == 0x00AD || cp == 0x061C || cp == 0x180E) return false;
+    if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E)) return false;
+    if ((cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x206F)) return false;
     if (cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) return false;
     if ((cp & 0xFFFE) == 0xFFFE || (cp >= 0xFDD0 && cp <= 0xFDEF)) return false;
     return true;
+}
+
+bool IsSpace(char32_t cp) {
+    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000 || cp == 0x3164 || cp == 0x2800;
 }
 
 void PopLastCharacter(std::string& s) {
@@ -101,6 +113,25 @@ size_t InputField::CharacterCount(std::string_view utf8) {
     size_t n = 0;
     for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     return n;
+}
+
+std::string InputField::Trim(std::string_view utf8) {
+    // Byte offsets of the first and one past the last character that is not a space; broken
+    // bytes count as text here (Sanitize is what drops them).
+    size_t begin = utf8.size(), end = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
+        char32_t cp = 0;
+        const bool ok = Decode(utf8, i, cp);
+        if (ok && IsSpace(cp)) continue;
+        begin = std::min(begin, at);
+        end = i;
+    }
+    return begin < end ? std::string(utf8.substr(begin, end - begin)) : std::string();
+}
+
+std::string InputField::CleanLine(std::string_view utf8, int limit) {
+    return Trim(Sanitize(Trim(Sanitize(utf8, 0)), limit));
 }
 
 void InputField::SetText(std::string t) {

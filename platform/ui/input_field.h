@@ -3,7 +3,8 @@
 // them (0: no limit); Backspace removes the last character. Return, a tap elsewhere or
 // DeactivateInputField end the edit and run onEndEdit; Escape first puts back the text it had
 // when the edit began. Actions that name no argument receive the text. The text shows in
-// textComponent, and the placeholder node shows while the text is empty.
+// textComponent, and the placeholder node shows while the text is empty. While focused, a caret
+// blinks in textComponent after the last character, where typing goes (the UI draws it).
 #pragma once
 
 #include <string>
@@ -43,6 +44,14 @@ public:
     // `characterLimit` characters when that is above 0.
     static std::string Sanitize(std::string_view utf8, int characterLimit);
     static size_t CharacterCount(std::string_view utf8);
+    // Spaces (every kind, the invisible ones included) cut from both ends.
+    static std::string Trim(std::string_view utf8);
+    // One line of text worth keeping (a name): printable, trimmed, then at most `characterLimit`
+    // characters (0: no limit) and trimmed again. Empty when nothing but spaces was typed.
+    static std::string CleanLine(std::string_view utf8, int characterLimit);
+    // The caret blinks on for half a second and off for half a second, starting on whenever
+    // the field gains focus or its text changes.
+    static constexpr float kCaretBlinkPeriod = 1.0f;
 
     void OnEnable() override;
     void OnDisable() override;

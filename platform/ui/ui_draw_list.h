@@ -60,6 +60,8 @@ struct UiDrawCommand {
     float fontSize = 0;
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool wrap = false;
+    // Text: a focused input field's caret shows after the last character this frame.
+    bool caret = false;
 };
 
 struct UiDrawList {

@@ -202,7 +202,9 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
     if (text) {
         if (text->raycastTarget && !(image && image->raycastTarget))
             targets_.push_back({n, screen, handler.node, handler.blocked});
-        if (draw && !text->text.empty()) {
+        const InputField* editing = focusedField();
+        const bool caret = editing && editing->textComponent.get() == text && caretVisible();
+        if (draw && (!text->text.empty() || caret)) {
             UiDrawCommand cmd;
             cmd.kind = UiDrawCommand::Kind::Text;
             cmd.rect = screen;
@@ -211,6 +213,7 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
             cmd.fontSize = text->fontSize * textScale;
             cmd.alignment = text->alignmentValue();
             cmd.wrap = text->wrap;
+            cmd.caret = caret;
             drawList_.commands.push_back(std::move(cmd));
         }
     }
@@ -257,8 +260,10 @@ UiSystem::Press* UiSystem::FindPress(int64_t id) {
     return nullptr;
 }
 
-void UiSystem::OnFrameBegin(float) {
+void UiSystem::OnFrameBegin(float realDelta) {
     stale_ = true;  // last frame's code and loads may have changed anything
+    // Kept within one blink so a field left focused for hours still blinks evenly.
+    caretClock_ = std::fmod(caretClock_ + std::max(realDelta, 0.0f), InputField::kCaretBlinkPeriod);
     InputSystem* in = InputSystem::Current();
     static const std::vector<Touch> kNone;
     const std::vector<Touch>& touches = in ? in->touches() : kNone;
@@ -313,8 +318,11 @@ void UiSystem::OnFrameBegin(float) {
     if (InputField* f = focusedField()) {
         if (!f->isActiveAndEnabled() || !f->interactable)
             Unfocus(f, false);
-        else if (in)
+        else if (in) {
+            const std::string before = f->text;
             f->Type(in->text(), in->keyDown(Key::Escape));
+            if (f->text != before) caretClock_ = 0.0f;  // typing shows the caret at once
+        }
     }
     if (in) in->SetTextInputWanted(focusedField() != nullptr);
 }
@@ -416,6 +424,13 @@ void UiSystem::Focus(InputField* f) {
     focused_ = f;
     f->focused_ = true;
     f->original_ = f->text;
+    caretClock_ = 0.0f;
+}
+
+bool UiSystem::caretVisible() const {
+    if (!focusedField()) return false;
+    const float period = InputField::kCaretBlinkPeriod;
+    return std::fmod(caretClock_, period) < period * 0.5f;
 }
 
 void UiSystem::Unfocus(InputField* f, bool endEdit) {
@@ -462,6 +477,7 @@ bool UiSystem::TouchDownOn(Node* node, std::string& error) {
             (hit.target ? "'" + hit.target->name() + "'" : std::string("nothing that receives touches")));
     scriptTouchDown_ = true;
     scriptTouchAt_ = at;
+    scriptTouchDownAt_ = at;
     InputFeed::TouchDown(InputFeed::kScriptId, at);
     return true;
 }
@@ -474,6 +490,16 @@ bool UiSystem::TouchUpOn(Node* node, std::string& error) {
     scriptTouchDown_ = false;
     if (auto r = ScreenRectOf(node)) scriptTouchAt_ = r->center();
     InputFeed::TouchUp(InputFeed::kScriptId, scriptTouchAt_);
+    return true;
+}
+
+bool UiSystem::TouchMoveBy(Vec2 offset, std::string& error) {
+    if (!scriptTouchDown_) {
+        error = "no scripted touch is down";
+        return false;
+    }
+    scriptTouchAt_ = scriptTouchDownAt_ + offset;
+    InputFeed::TouchMove(InputFeed::kScriptId, scriptTouchAt_);
     return true;
 }
 

@@ -6,7 +6,7 @@
 // triggers with them). The element's node or its nearest parent with a button, pointer trigger,
 // slider or input field handles it, and becomes the current selection (a press on nothing clears
 // it). It then feeds the focused input field this frame's typing. Before rendering it builds the
-// draw list and the world texts.
+// draw list and the world texts; the focused field's label carries its blinking caret.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +69,16 @@ public:
     Node* selected() const { return selected_.get(); }
     void SetSelected(Node* node) { selected_ = node; }
     InputField* focusedField() const;
+    // Whether the focused field's caret is in its shown half of the blink (false without focus).
+    bool caretVisible() const;
 
     // For the scenario runner: a finger down on (and later up from) the centre of a node's
     // element. False with a reason when the node is not on a shown canvas.
     bool TouchDownOn(Node* node, std::string& error);
     bool TouchUpOn(Node* node, std::string& error);
+    // Moves that finger to `offset` screen pixels from where it went down (a drag); a later
+    // TouchUpOn(null) lifts it there.
+    bool TouchMoveBy(Vec2 offset, std::string& error);
     // The text a node shows: its label, input field or text mesh; nullopt when it has none.
     static std::optional<std::string> ReadText(const Node* node);
 
@@ -135,8 +140,10 @@ private:
     std::vector<Press> presses_;
     Ref<Node> selected_;
     Ref<InputField> focused_;
+    float caretClock_ = 0.0f;  // real seconds since the caret last started a blink
     bool scriptTouchDown_ = false;
     Vec2 scriptTouchAt_{0, 0};
+    Vec2 scriptTouchDownAt_{0, 0};
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -12,6 +13,8 @@
 namespace platform {
 
 namespace {
+
+ChaseView gView = ChaseView::Near;
 
 // Share of the remaining gap closed in `dt` at `rate` per second, the same at any frame rate.
 float Ease(float rate, float dt) {
@@ -25,6 +28,31 @@ float HeadingOf(const Node* n) {
 }
 
 }  // namespace
+
+void ChaseCamera::SelectView(int view) {
+    if (view < 0 || view >= kViewCount) {
+        LogWarning("ChaseCamera: no view " + std::to_string(view) + " (there are " +
+                   std::to_string(kViewCount) + "); the view stays as it was");
+        return;
+    }
+    gView = static_cast<ChaseView>(view);
+}
+
+ChaseView ChaseCamera::view() {
+    return gView;
+}
+
+void ChaseCamera::ResetView() {
+    gView = ChaseView::Near;
+}
+
+float ChaseCamera::viewDistance() const {
+    return gView == ChaseView::Far ? distance * kFarDistanceScale : distance;
+}
+
+float ChaseCamera::viewHeight() const {
+    return gView == ChaseView::Far ? height * kFarHeightScale : height;
+}
 
 float ChaseCamera::TargetSpeed() const {
     Node* t = target.get();
@@ -56,7 +84,7 @@ void ChaseCamera::Follow(float dt, bool snap) {
     }
     const Vec3 tp = t->position();
     const float wantedYaw = HeadingOf(t) + yawAngle;
-    const float wantedHeight = tp.y + height;
+    const float wantedHeight = tp.y + viewHeight();
     if (snap) {
         currentYaw_ = wantedYaw;
         currentHeight_ = wantedHeight;
@@ -66,7 +94,7 @@ void ChaseCamera::Follow(float dt, bool snap) {
     }
     currentYaw_ = math::WrapAngle180(currentYaw_);
     const Vec3 behind = math::AngleAxis(currentYaw_, math::kUp) * math::kForward;
-    Vec3 p = tp - behind * distance;
+    Vec3 p = tp - behind * viewDistance();
     p.y = currentHeight_;
     node()->SetPosition(p);
     node()->LookAt(tp + math::kUp * lookAtHeight);

@@ -2,7 +2,8 @@
 // easing its height and its heading after the car's (yawAngle turns the view round the car).
 // The field of view widens from minFieldOfView at rest to maxFieldOfView at
 // fieldOfViewSpeed; it is kept in currentFieldOfView and handed to the Camera on the rig or
-// below it. Runs after every behaviour's update, on game time.
+// below it. Runs after every behaviour's update, on game time. A package-wide view (the
+// player's camera choice) scales distance and height: Near as set, Far further back and higher.
 #pragma once
 
 #include "platform/core/component.h"
@@ -13,8 +14,22 @@ namespace platform {
 
 class Node;
 
+enum class ChaseView { Near = 0, Far = 1 };
+
 class ChaseCamera : public Behaviour {
 public:
+    static constexpr int kViewCount = 2;
+    // How far the Far view sits back and up, as multiples of distance and height.
+    static constexpr float kFarDistanceScale = 1.6f;
+    static constexpr float kFarHeightScale = 1.5f;
+
+    // The view every chase camera uses from its next update; an index outside the views logs a
+    // warning and keeps the current one.
+    static void SelectView(int view);
+    static ChaseView view();
+    // Back to Near (tests; the package's reset).
+    static void ResetView();
+
     Ref<Node> target;                 // the car
     float distance = 6.5f;            // m behind the car
     float height = 2.2f;              // m above the car
@@ -29,10 +44,15 @@ public:
 
     float currentFieldOfView = 60.0f;  // read back
 
+    // Content's way to the package-wide view.
+    void SetView(int view) { SelectView(view); }
     // Jumps to the follow place at once (after a respawn or a target change).
     void SnapToTarget();
     // The target's speed in km/h: its VehicleController's, else its rigid body's, else 0.
     float TargetSpeed() const;
+    // distance and height as the selected view has them.
+    float viewDistance() const;
+    float viewHeight() const;
 
     void OnStart() override;
     void OnLateUpdate() override;

@@ -12,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/mobile_control_panel.h"
 #include "platform/vehicle/steering.h"
 
@@ -108,6 +109,7 @@ void VehicleController::ResetPackageState() {
     useGlobalDirection = nullptr;
     globalDirection = nullptr;
     gAICars.clear();
+    ChaseCamera::ResetView();
 }
 
 const char* VehicleController::AudioSlotName(int slot) {

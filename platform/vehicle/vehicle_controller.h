@@ -59,7 +59,7 @@ public:
     // Registered cars still alive, in registration order.
     static std::vector<VehicleController*> aiCars();
 
-    // Input mode, scheme, hooks and the AI list back to their start values (tests).
+    // Input mode, scheme, hooks, the AI list and the chase view back to their start values (tests).
     static void ResetPackageState();
 
     // ---- the audio container ----

@@ -84,7 +84,8 @@ void RegisterVehicleTypes(Registry& reg) {
         .Field("maxFieldOfView", &ChaseCamera::maxFieldOfView)
         .Field("fieldOfViewSpeed", &ChaseCamera::fieldOfViewSpeed)
         .Field("fieldOfViewDamping", &ChaseCamera::fieldOfViewDamping)
-        .Op("SnapToTarget", &ChaseCamera::SnapToTarget);
+        .Op("SnapToTarget", &ChaseCamera::SnapToTarget)
+        .Op("SetView", &ChaseCamera::SetView);
     reg.Alias("ChaseCamera", "Vehicle.ChaseCamera");
 
     using MP = MobileControlPanel;

@@ -1,7 +1,8 @@
 // The race choice of --race and the line an autoplayed race prints.
+#include "app/autoplay.h"
+
 #include <gtest/gtest.h>
 
-#include "app/autoplay.h"
 #include "state/MyGlobalValues.h"
 
 using velmor::ParseRace;

@@ -1,15 +1,19 @@
-// The settings overlay as far as the race uses it: opening and closing it as the settings screen
-// or the pause screen, and its redraw from the saved settings.
+// The settings overlay: opening and closing it as the settings screen or the pause screen, its
+// redraw from the saved settings, the switches and choosers and what they change, and the pause
+// buttons.
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "audio/AudioManager.h"
 #include "frontend/MySettingsManager.h"
 #include "frontend_fixture.h"
 #include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_text.h"
+#include "platform/vehicle/chase_camera.h"
 #include "state/StoredKeys.h"
 
 namespace frontendtest {
@@ -102,6 +106,7 @@ protected:
             ++copies;
         };
         Plain("Racing");
+        Plain("SnowEnv");
     }
     void OpenMenu() {
         ASSERT_TRUE(engine->LoadScene("Menu"));
@@ -245,6 +250,191 @@ TEST_F(SettingsTest, OneOverlayLivesForTheRun) {
     EXPECT_EQ(engine->FindComponents<MySettingsManager>().size(), 1u);
     MySettingsManager::Instance->HandleSettingsCanvas(true);
     EXPECT_TRUE(overlay.canvas->enabled());
+}
+
+class SettingsSwitches : public SettingsTest {
+protected:
+    AudioSource* click = nullptr;
+    AudioSource* musicSource = nullptr;
+    AudioSource* engineSound = nullptr;
+
+    void SetUp() override {
+        SettingsTest::SetUp();
+        auto menu = recipes["Menu"];
+        recipes["Menu"] = [this, menu](std::vector<std::unique_ptr<Node>>& roots) {
+            menu(roots);
+            roots.push_back(Node::Create("AudioManager"));
+            Node* audio = roots.back().get();
+            audio->SetTag("AudioManager");
+            auto* manager = audio->AddComponent<VelmorPkg::AudioManager>();
+            musicSource = audio->CreateChild("Music")->AddComponent<AudioSource>();
+            click = audio->AddComponent<AudioSource>();
+            manager->music = musicSource;
+            manager->clip = click;
+            roots.push_back(Node::Create("Car"));
+            engineSound = roots.back()->AddComponent<AudioSource>();
+        };
+    }
+};
+
+TEST_F(SettingsSwitches, SoundOffSilencesEverySourceAndTwoFlipsUndoIt) {
+    OpenMenu();
+    auto& store = SettingsStore::Current();
+    MySettingsManager::Instance->SoundSettings();
+    EXPECT_EQ(store.GetInt(Keys::SoundStatus), 1);
+    EXPECT_FALSE(Shown(overlay.sound, 0));
+    EXPECT_TRUE(Shown(overlay.sound, 1));
+    EXPECT_TRUE(click->mute);
+    EXPECT_TRUE(engineSound->mute);
+    EXPECT_TRUE(musicSource->mute) << "sound off takes the music with it";
+
+    MySettingsManager::Instance->SoundSettings();
+    EXPECT_EQ(store.GetInt(Keys::SoundStatus), 0);
+    EXPECT_TRUE(Shown(overlay.sound, 0));
+    EXPECT_FALSE(Shown(overlay.sound, 1));
+    EXPECT_FALSE(click->mute);
+    EXPECT_FALSE(engineSound->mute);
+}
+
+TEST_F(SettingsSwitches, MusicOffMutesOnlyTheMusicAndRedrawsAllItsPictures) {
+    OpenMenu();
+    overlay.music->GetChild(2)->SetActive(true);  // a stray picture from the content
+    MySettingsManager::Instance->MusicSettings();
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::MusicStatus), 1);
+    EXPECT_TRUE(musicSource->mute);
+    EXPECT_FALSE(click->mute);
+    EXPECT_FALSE(engineSound->mute);
+    EXPECT_FALSE(Shown(overlay.music, 0));
+    EXPECT_TRUE(Shown(overlay.music, 1));
+    EXPECT_FALSE(Shown(overlay.music, 2));
+    MySettingsManager::Instance->MusicSettings();
+    EXPECT_FALSE(musicSource->mute);
+}
+
+TEST_F(SettingsTest, SwitchesWorkWithoutAnAudioManager) {
+    OpenMenu();
+    MySettingsManager::Instance->SoundSettings();
+    MySettingsManager::Instance->MusicSettings();
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::SoundStatus), 1);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::MusicStatus), 1);
+}
+
+// Steps of one chooser from a saved start: where it lands, what is saved and shown, and which
+// arrows are left.
+TEST_F(SettingsTest, ChoosersStepStopAtTheEndsAndSaveTheirOption) {
+    struct Case {
+        const char* name;
+        int start;
+        std::vector<bool> steps;  // isLeft
+        int end;
+        const char* label;
+        bool left, right;
+    };
+    const Case cases[] = {
+        {"RightToTheEnd", 0, {false, false, false}, 2, "High", true, false},
+        {"LeftToTheStart", 2, {true, true, true}, 0, "Low", false, true},
+        {"BackAndForth", 1, {false, true, true, false}, 1, "Medium", true, true},
+        {"DamagedStoreComesBackInRange", 9, {true}, 2, "High", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();  // a fresh run for each case
+        SetUp();
+        SettingsStore::Current().SetInt(Keys::GraphicsStatus, c.start);
+        OpenMenu();
+        for (bool isLeft : c.steps) MySettingsManager::Instance->GraphicsSettings(isLeft);
+        EXPECT_EQ(MySettingsManager::Instance->graphicsId, c.end);
+        EXPECT_EQ(SettingsStore::Current().GetInt(Keys::GraphicsStatus), c.end);
+        EXPECT_EQ(overlay.graphics.label->text, c.label);
+        EXPECT_EQ(overlay.graphics.left->interactable, c.left);
+        EXPECT_EQ(overlay.graphics.right->interactable, c.right);
+        EXPECT_EQ(Application::qualityLevel(), c.end) << "the renderer draws the option shown";
+    }
+}
+
+TEST_F(SettingsTest, EachChooserChangesWhatItNames) {
+    OpenMenu();
+    MySettingsManager& m = *MySettingsManager::Instance;
+    EXPECT_EQ(Application::qualityLevel(), 1) << "the saved graphics option applies from the start";
+
+    m.CtrlsSettings(false);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::CtrlsStatus), 1);
+    EXPECT_EQ(overlay.ctrls.label->text, "Tilt");
+    EXPECT_EQ(VehicleController::controlScheme(), ControlScheme::Gyro);
+    m.CtrlsSettings(false);
+    EXPECT_EQ(overlay.ctrls.label->text, "Wheel");
+    EXPECT_EQ(VehicleController::controlScheme(), ControlScheme::TouchScreen);
+
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Near);
+    m.CamsSettings(false);
+    EXPECT_EQ(SettingsStore::Current().GetInt(Keys::CamsStatus), 1);
+    EXPECT_EQ(overlay.cams.label->text, "Far");
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Far);
+    m.CamsSettings(true);
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Near);
+
+    m.GraphicsSettings(true);
+    EXPECT_EQ(Application::qualityLevel(), 0);
+}
+
+TEST_F(SettingsTest, SavedChoicesApplyWhenTheOverlayComesUp) {
+    auto& store = SettingsStore::Current();
+    store.SetInt(Keys::GraphicsStatus, 2);
+    store.SetInt(Keys::CamsStatus, 1);
+    store.SetInt(Keys::CtrlsStatus, 1);
+    OpenMenu();
+    EXPECT_EQ(Application::qualityLevel(), 2);
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Far);
+    EXPECT_EQ(VehicleController::controlScheme(), ControlScheme::Gyro);
+}
+
+TEST_F(SettingsTest, UpdateTitleSetsTheTitle) {
+    OpenMenu();
+    MySettingsManager::Instance->UpdateTitle("OPTIONS");
+    EXPECT_EQ(overlay.title->text, "OPTIONS");
+}
+
+// The pause buttons: each closes the overlay and gives the game its time and sound back.
+TEST_F(SettingsTest, PauseButtonsResumeRestartOrGoHome) {
+    struct Case {
+        const char* name;
+        void (MySettingsManager::*button)();
+        const char* opens;  // the scene open afterwards
+    };
+    const Case cases[] = {
+        {"Resume", &MySettingsManager::Resume, "Racing"},
+        {"Restart", &MySettingsManager::Restart, "SnowEnv"},
+        {"Home", &MySettingsManager::Home, "VehicleSelection"},
+    };
+    OpenMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine->LoadScene("Racing"));
+        MyGlobalValues::isGameplayScene = true;
+        MyGlobalValues::currentSceneName = "SnowEnv";
+        Frames(1);
+        engine->SetTimeScale(0.0f);
+        MySettingsManager::Instance->HandleSettingsCanvas(true);
+        ASSERT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+        (MySettingsManager::Instance.get()->*c.button)();
+        EXPECT_FALSE(overlay.canvas->enabled());
+        EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
+        MyGlobalValues::isGameplayScene = false;
+        Frames(2);
+        EXPECT_TRUE(IsOpen(c.opens)) << engine->activeSceneName();
+    }
+}
+
+TEST_F(SettingsTest, RestartWithoutASceneToReloadStaysPut) {
+    OpenMenu();
+    ASSERT_TRUE(engine->LoadScene("Racing"));
+    MyGlobalValues::currentSceneName = "";
+    LogCapture log;
+    MySettingsManager::Instance->Restart();
+    Frames(2);
+    EXPECT_TRUE(IsOpen("Racing"));
+    EXPECT_TRUE(log.Contains("no scene to load"));
 }
 
 }  // namespace

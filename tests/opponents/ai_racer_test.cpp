@@ -15,6 +15,7 @@
 #include "platform/physics/box_collider.h"
 #include "race/MyPlayer.h"
 #include "race/race_fixture.h"
+#include "state/MyGlobalValues.h"
 
 using namespace platform;
 using namespace VelmorGameSet;
@@ -101,6 +102,35 @@ TEST_F(Racer, WaitsForTheStartThenPacesOnThePlayersSpeed) {
     EXPECT_NEAR(Follower(ai)->speed, 40.0f + 2.5f, 1e-3f);
 }
 
+// Difficulty moves the level's pace offset: medium keeps it, easy drops the field behind the
+// player and hard puts it ahead, by a multiple of the offset's size.
+TEST_F(Racer, DifficultyScalesThePaceOffset) {
+    MyAI* ai = Opponent("A", Vec3(30, 0, 0));
+    Start();
+    player->SetVelocity(Vec3(0, 0, 40));
+    const struct {
+        int aiCmplx;
+        float offset;
+    } cases[] = {{1, 2.5f}, {0, -7.5f}, {2, 3.75f}, {-3, -7.5f}, {9, 3.75f}};
+    for (auto& c : cases) {
+        MyGlobalValues::aiCmplx = c.aiCmplx;
+        Frames(1);
+        EXPECT_NEAR(Follower(ai)->speed, 40.0f + c.offset, 1e-3f) << "difficulty " << c.aiCmplx;
+    }
+}
+
+TEST(DifficultyPaceOffset, MediumIsTheLevelsOffsetEasyBehindHardAhead) {
+    const struct {
+        float level;
+        int aiCmplx;
+        float offset;
+    } cases[] = {{-2, 0, -7.5f}, {-2, 1, -2}, {-2, 2, 3.75f}, {-4, 0, -12}, {-4, 1, -4}, {-4, 2, 6},
+                 {0, 0, -7.5f},  {0, 1, 0},   {0, 2, 3.75f},  {3, 0, -9},   {3, 2, 4.5f}};
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ(MyAI::DifficultyPaceOffset(c.level, c.aiCmplx), c.offset)
+            << c.level << " at " << c.aiCmplx;
+}
+
 TEST_F(Racer, PlayerNitroHalvesThePaceAndTheAnswerAddsItsOwnBurst) {
     MyAI* ai = Opponent("A", Vec3(30, 0, 0));
     Start();
@@ -148,6 +178,17 @@ TEST_F(Racer, TheCarAheadOnTheRayTakesThisCarsSpeed) {
     EXPECT_NEAR(Follower(behind)->speed, 32.5f, 1e-3f);
     EXPECT_NEAR(Follower(ahead)->speed, 32.5f, 1e-3f);  // set by the car behind
     EXPECT_NEAR(Follower(aside)->speed, 22.5f, 1e-3f);  // nobody behind it
+}
+
+TEST_F(Racer, TheLookAheadReachesThirtyMetres) {
+    MyAI* far = Opponent("Far", Vec3(30, 0, 45));  // 45 m ahead on the ray
+    MyAI* behind = Opponent("Behind", Vec3(30, 0, 0));
+    far->nosEffect->SetActive(true);
+    far->_nosFactor = 20.0f;
+    Start();
+    Frames(1);
+    EXPECT_NEAR(Follower(behind)->speed, 32.5f, 1e-3f);
+    EXPECT_NEAR(Follower(far)->speed, 22.5f, 1e-3f);  // too far ahead to be paced
 }
 
 TEST_F(Racer, RammedItStopsForASecondOfRealTimeAndRestartsThreeWaypointsBack) {

@@ -257,10 +257,20 @@ TEST_F(Controls, DriftButtonsReachTheCar) {
     EXPECT_TRUE(pp.player->isDriftBtnsPressed);
 }
 
-TEST_F(Controls, ThePauseButtonOpensTheSettingsOverlayWhenThereIsOne) {
+TEST_F(Controls, ThePauseButtonOpensOnePanelTheSettingsOverlayFirst) {
     LoadRace();
     Frames(1);
-    parts.manager->ShowPausePanel();  // no overlay in this run: nothing happens
+    {
+        LogCapture log;
+        parts.manager->ShowPausePanel();  // neither panel in this run: a warning, nothing else
+        EXPECT_TRUE(log.Contains("no settings overlay and no pausePanel"));
+    }
+    Node* own = engine->CreateNode("PausePanel");
+    own->SetActive(false);
+    parts.manager->pausePanel = own;
+    parts.manager->ShowPausePanel();  // a race started on its own: the race's panel
+    EXPECT_TRUE(own->activeSelf());
+    own->SetActive(false);
 
     Node* overlay = engine->CreateNode("Settings");
     auto* canvas = overlay->AddComponent<Canvas>();
@@ -269,6 +279,7 @@ TEST_F(Controls, ThePauseButtonOpensTheSettingsOverlayWhenThereIsOne) {
     Frames(1);
     parts.manager->ShowPausePanel();
     EXPECT_TRUE(canvas->enabled());
+    EXPECT_FALSE(own->activeSelf()) << "never two pause panels";
 }
 
 class SceneChanges : public Controls {

@@ -108,4 +108,12 @@ TEST(Helpers, OrdinalAndClockTexts) {
     }
 }
 
+TEST(Helpers, TwoDigitIndexOfAButtonName) {
+    const std::pair<const char*, int> named[] = {
+        {"03", 3}, {"01Snow", 1}, {"12", 12}, {"00", 0}, {"99x", 99}};
+    for (auto& [name, index] : named) EXPECT_EQ(TwoDigitIndex(name), index) << name;
+    for (const char* name : {"3", "", "-1", " 3", "+3", "A1", "1A"})
+        EXPECT_EQ(TwoDigitIndex(name), std::nullopt) << '"' << name << '"';
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Path follower on a square loop of four waypoints 100 m apart.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/path/path_follower.h"
 
@@ -31,6 +33,47 @@ TEST_F(Loop, ClosedSplinePassesThroughWaypoints) {
         EXPECT_LT(glm::length(path->PointAt(path->DistanceOfWaypoint(i)) - path->WaypointPosition(i)), 1e-3f);
     EXPECT_LT(glm::length(path->PointAt(path->length()) - path->PointAt(0)), 1e-3f);
     EXPECT_EQ(path->WaypointPosition(5), path->WaypointPosition(1));
+}
+
+TEST_F(Loop, ReshapesOnlyWhenTheWaypointsChange) {
+    const float square = path->length();
+    Node* p = path->node();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool longer;
+    };
+    const Step steps[] = {
+        {"a waypoint moved out",
+         [p] {
+             p->GetChild(2)->SetPosition({200, 0, 200});
+         },
+         true},
+        {"the whole path moved",
+         [p] {
+             p->SetPosition({0, 50, 0});
+         },
+         false},
+        {"a waypoint added",
+         [p] {
+             p->CreateChild("wp4")->SetPosition({300, 50, 300});
+         },
+         true},
+        {"a waypoint removed", [p] { Engine::Destroy(p->GetChild(4)); }, false},
+    };
+    float before = square;
+    for (const Step& s : steps) {
+        s.change();
+        engine.Frame();  // waypoints are looked at once a frame
+        const float now = path->length();
+        if (s.longer)
+            EXPECT_GT(now, before + 1.0f) << s.what;
+        else
+            EXPECT_LE(now, before + 1e-3f) << s.what;
+        before = now;
+    }
+    EXPECT_NEAR(path->WaypointPosition(0).y, 50.0f, 1e-4f);
+    EXPECT_NEAR(path->PointAt(0).y, 50.0f, 1e-3f);  // the samples moved with the path's node
 }
 
 TEST_F(Loop, MovesAtSpeedInGameTimeFacingAlong) {

@@ -189,3 +189,33 @@ TEST(RenderTextLoad, UnreadableFontsGiveNullAndALogLine) {
     SetLogEcho(true);
     std::remove(junk.c_str());
 }
+
+TEST_F(RenderText, TheCaretStandsRightAfterTheLastCharacter) {
+    const PixelRect box{100, 50, 400, 80};
+    for (TextAlign align : {TextAlign::MiddleLeft, TextAlign::MiddleCenter, TextAlign::MiddleRight}) {
+        SCOPED_TRACE(static_cast<int>(align));
+        TextStyle style;
+        style.size = 40;
+        style.align = align;
+        const Box ink = Extent(font_->Layout("NAME", box, style));
+        const PixelRect caret = font_->CaretRect("NAME", box, style);
+        EXPECT_NEAR(caret.x, ink.max.x, 4.0f) << "just past the ink of the last letter";
+        EXPECT_GE(caret.width, 1.0f);
+        EXPECT_LE(caret.y, ink.min.y);
+        EXPECT_GE(caret.y + caret.height, ink.max.y) << "as tall as the line";
+    }
+    // With no text it waits where the first letter would go.
+    TextStyle left;
+    left.size = 40;
+    left.align = TextAlign::MiddleLeft;
+    EXPECT_FLOAT_EQ(font_->CaretRect("", box, left).x, box.x);
+    EXPECT_NEAR(font_->CaretRect("AB ", box, left).x, box.x + font_->Measure("AB ", 40).x, 0.5f)
+        << "a trailing space moves it on";
+    left.align = TextAlign::MiddleCenter;
+    EXPECT_FLOAT_EQ(font_->CaretRect("", box, left).x, box.x + box.width / 2);
+    // On the last of several lines.
+    left.align = TextAlign::UpperLeft;
+    const PixelRect two = font_->CaretRect("AB\nC", box, left);
+    EXPECT_GT(two.y, font_->CaretRect("AB", box, left).y + 20.0f);
+    EXPECT_NEAR(two.x, box.x + font_->Measure("C", 40).x, 0.5f);
+}

@@ -167,6 +167,22 @@ TEST_F(RenderGl, ScreenshotAtAMultiplierDrawsTheSameFrameLarger) {
     EXPECT_TRUE(log.Contains("outside 1..8"));
 }
 
+TEST_F(RenderGl, ALowerResolutionShareDrawsTheSceneSmallerAndTheLabelsSharp) {
+    Image img = Draw([](Frame& f) {
+        SkyBoxAndLabel(f, box_);
+        f.sceneScale = 0.5f;
+    });
+    EXPECT_EQ(renderer_->stats().sceneWidth, kW / 2);
+    EXPECT_EQ(renderer_->stats().sceneHeight, kH / 2);
+    // Stretched over the whole screen, with the 2D layer at full resolution on top.
+    ExpectSkyBoxAndLabel(img, *renderer_->font(), 1);
+    Image big = renderer_->Capture(2);
+    ExpectSkyBoxAndLabel(big, *renderer_->font(), 2);
+
+    Draw([](Frame& f) { SkyBoxAndLabel(f, box_); });  // the next frame is back at full size
+    EXPECT_EQ(renderer_->stats().sceneWidth, kW);
+}
+
 // Left-handed: +X right, +Y up, +Z forward; positive yaw turns right, positive pitch looks down.
 TEST_F(RenderGl, WorldAxesLandWhereTheEngineConventionSays) {
     struct Case {

@@ -459,6 +459,72 @@ TEST_F(Typing, SetTextFiltersAndNotifiesOnChange) {
     EXPECT_EQ(shown->text, "Roger");
 }
 
+// The caret the draw list carries for the focused field's label (null when none shows).
+const UiDrawCommand* CaretIn(const UiDrawList& list) {
+    for (const UiDrawCommand& c : list.commands)
+        if (c.kind == UiDrawCommand::Kind::Text && c.caret) return &c;
+    return nullptr;
+}
+
+TEST_F(Typing, ACaretBlinksWhereTheTextWillGoWhileFocused) {
+    auto caretNow = [&]() {
+        ui().BuildDrawList();
+        return CaretIn(ui().drawList());
+    };
+    EXPECT_EQ(caretNow(), nullptr) << "no focus, no caret";
+    Down({200, 120});
+    const UiDrawCommand* c = caretNow();
+    ASSERT_NE(c, nullptr) << "shown at once, even before any text";
+    EXPECT_EQ(c->text, "");
+    Up({200, 120});
+    engine.Run(20);  // 0.35 s since focus: still in the shown half
+    EXPECT_NE(caretNow(), nullptr);
+    engine.Run(15);  // 0.6 s: the hidden half
+    EXPECT_EQ(caretNow(), nullptr);
+    engine.Run(30);  // 1.1 s: shown again
+    EXPECT_NE(caretNow(), nullptr);
+    engine.Run(25);  // 1.52 s: hidden
+    ASSERT_EQ(caretNow(), nullptr);
+    Type("Jo");  // typing brings it back at once, after the new text
+    c = caretNow();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text, "Jo");
+    // Only the field's own label carries it.
+    size_t withCaret = 0;
+    for (const UiDrawCommand& cmd : ui().drawList().commands) withCaret += cmd.caret ? 1 : 0;
+    EXPECT_EQ(withCaret, 1u);
+    Press(Key::Return);
+    EXPECT_EQ(caretNow(), nullptr) << "the edit is over";
+}
+
+TEST(InputFieldText, NamesAreTrimmedPrintableAndCutToTheLimit) {
+    struct Case {
+        const char* in;
+        int limit;
+        const char* out;
+    } cases[] = {
+        {"Rhea", 16, "Rhea"},
+        {"   Rhea  Kofi   ", 16, "Rhea  Kofi"},  // inner spaces stay
+        {"", 16, ""},
+        {"      ", 16, ""},
+        {"\t \n ", 16, ""},
+        {"\xC2\xA0\xE2\x80\x83Mei\xE3\x80\x80", 16, "Mei"},  // no-break, em and ideographic spaces
+        {"\xE2\x80\x8B\xE2\x80\x8B", 16, ""},                // zero-width spaces only
+        {"Jo\xE2\x80\xAEnas", 16, "Jonas"},                  // a direction override is dropped
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 16, "ABCDEFGHIJKLMNOP"},
+        {"ABCDEFGHIJKLMNO  Z", 16, "ABCDEFGHIJKLMNO"},  // no trailing space after the cut
+        {"\xC3\x89mile \xC3\x89lodie Durand", 16, "\xC3\x89mile \xC3\x89lodie Dur"},  // characters, not bytes
+        {"  Ana\x01  ", 0, "Ana"},
+    };
+    for (auto& c : cases) EXPECT_EQ(InputField::CleanLine(c.in, c.limit), c.out) << c.in;
+    EXPECT_EQ(InputField::Trim("  a b  "), "a b");
+    EXPECT_EQ(InputField::Sanitize("a\xE2\x80\x8D"
+                                   "b",
+                                   0),
+              "ab")
+        << "a zero-width joiner is not text to keep";
+}
+
 TEST_F(Routing, HitTestAnswersWithoutTouching) {
     EXPECT_EQ(ui().HitTest({250, 250}).handler, Find("/High/B"));
     EXPECT_EQ(ui().HitTest({150, 110}).target, Find("/High/A/ALabel"));

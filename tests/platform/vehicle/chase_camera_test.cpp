@@ -102,3 +102,26 @@ TEST_F(Chase, EasesOnGameTimeAndStaysPutWithoutATarget) {
     Seconds(1);
     EXPECT_EQ(chase->node()->position(), parked);
 }
+
+TEST_F(Chase, TheFarViewSitsFurtherBackAndHigher) {
+    Seconds(2);
+    const float nearDistance = HorizontalDistance();
+    const float nearHeight = chase->node()->position().y - car->position().y;
+    ChaseCamera::SelectView(1);
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Far);
+    Seconds(3);
+    EXPECT_NEAR(HorizontalDistance(), nearDistance * ChaseCamera::kFarDistanceScale, 0.05f);
+    EXPECT_NEAR(chase->node()->position().y - car->position().y, nearHeight * ChaseCamera::kFarHeightScale,
+                0.1f);
+    EXPECT_FLOAT_EQ(chase->distance, 6.5f) << "the rig's own setting is untouched";
+    const Vec3 toCar =
+        glm::normalize(car->position() + Vec3(0, chase->lookAtHeight, 0) - chase->node()->position());
+    EXPECT_GT(glm::dot(chase->node()->forward(), toCar), 0.999f) << "still looking at the car";
+
+    // An unknown view changes nothing; Near brings it back in.
+    ChaseCamera::SelectView(7);
+    EXPECT_EQ(ChaseCamera::view(), ChaseView::Far);
+    ChaseCamera::SelectView(0);
+    Seconds(3);
+    EXPECT_NEAR(HorizontalDistance(), nearDistance, 0.05f);
+}

@@ -1,0 +1,46 @@
+// Whole races with a fixed seed finish in the same place and time as they always have: the
+// speed-ups of the race frame (physics sync, cached transforms, paths, the navigation mesh cache)
+// must not change what happens in a race. The figures were taken from the game before that work.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/autoplay.h"
+#include "integration/content_fixture.h"
+
+namespace contenttest {
+namespace {
+
+struct PinnedRace {
+    int map, laps, opponents;
+    int position, timeSeconds, frames;
+};
+
+constexpr int kMaxFrames = 60 * 60 * 10;
+
+class PinnedOutcomes : public ContentTest {};
+
+// Races played one after another in one game, as the autoplay does: the later races load maps
+// that were loaded before.
+TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
+    const std::vector<PinnedRace> pins = {
+        {0, 1, 7, 1, 42, 3471}, {1, 1, 7, 1, 69, 5094}, {2, 1, 7, 1, 65, 4880},
+        {3, 1, 7, 1, 66, 4964}, {0, 1, 7, 1, 39, 3147}, {1, 1, 0, 1, 44, 3601},
+    };
+    std::vector<velmor::RaceChoice> races;
+    for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});
+    const auto outcomes = velmor::PlayRaces(*engine, races, kMaxFrames);
+    ASSERT_EQ(outcomes.size(), pins.size());
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const PinnedRace& p = pins[i];
+        SCOPED_TRACE("race " + std::to_string(i) + " on map " + std::to_string(p.map));
+        ASSERT_TRUE(outcomes[i].finished);
+        EXPECT_EQ(outcomes[i].position, p.position);
+        EXPECT_EQ(outcomes[i].timeSeconds, p.timeSeconds);
+        // Frames to the results screen: the finish to the frame, far finer than whole seconds.
+        EXPECT_EQ(outcomes[i].frames, p.frames);
+    }
+}
+
+}  // namespace
+}  // namespace contenttest
