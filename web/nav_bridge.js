@@ -106,21 +106,31 @@ Module.velmorNav = (function () {
     params.set_ch(ch);
     params.set_buildBvTree(true);
     const data = builder.createNavMeshData(params);
-    if (!data.success) return done(0, 'data');
-    const navMesh = new M.NavMesh();
-    if (!navMesh.initSolo(data.navMeshData)) return done(0, 'initSolo');
-    const query = new M.NavMeshQuery();
-    query.init(navMesh, 8192);
-    const filter = new M.dtQueryFilter();
-    filter.setIncludeFlags(WALKABLE_FLAG);
-
-    const handle = nextHandle++;
-    meshes.set(handle, { navMesh, query, filter });
+    if (!data.success) return done(0, 'createNavMeshData');
+    const tile = data.navMeshData;
+    const bytes = M.HEAPU8.slice(tile.getDataPointer(), tile.getDataPointer() + tile.get_size());
+    const handle = adopt(tile, bytes);
+    if (!handle) return done(0, 'initSolo');
     put(boundsPtr, [pmesh.get_bmin(0), pmesh.get_bmin(1), pmesh.get_bmin(2)]);
     put(boundsPtr + 12, [pmesh.get_bmax(0), pmesh.get_bmax(1), pmesh.get_bmax(2)]);
     HEAP32[countsPtr >> 2] = 1;
     HEAP32[(countsPtr >> 2) + 1] = polyCount;
     return done(handle);
+  }
+
+  // A mesh over one tile of Detour data (the navigation mesh takes the tile's memory); `bytes`
+  // is kept as the copy the game saves.
+  function adopt(tile, bytes) {
+    const M = R();
+    const navMesh = new M.NavMesh();
+    if (!navMesh.initSolo(tile)) return 0;
+    const query = new M.NavMeshQuery();
+    query.init(navMesh, 8192);
+    const filter = new M.dtQueryFilter();
+    filter.setIncludeFlags(WALKABLE_FLAG);
+    const handle = nextHandle++;
+    meshes.set(handle, { navMesh, query, filter, bytes });
+    return handle;
   }
 
   // Out-parameters and buffers for the queries, made once: the module's objects live in its own
@@ -157,6 +167,27 @@ Module.velmorNav = (function () {
         return build(...a);
       } catch (e) {
         console.warn('navigation build failed: ' + e);
+        return 0;
+      }
+    },
+    // The saved form of a mesh: its tile's bytes.
+    savedSize: (h) => (meshes.has(h) ? meshes.get(h).bytes.length : 0),
+    saveTo(h, outPtr) {
+      const m = meshes.get(h);
+      if (!m) return 0;
+      HEAPU8.set(m.bytes, outPtr);
+      return m.bytes.length;
+    },
+    load(ptr, size) {
+      try {
+        const M = R();
+        const bytes = HEAPU8.slice(ptr, ptr + size);
+        const tile = new M.UnsignedCharArray();
+        tile.resize(size);
+        M.HEAPU8.set(bytes, tile.getDataPointer());
+        return adopt(tile, bytes);
+      } catch (e) {
+        console.warn('saved navigation mesh refused: ' + e);
         return 0;
       }
     },

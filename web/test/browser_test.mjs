@@ -124,9 +124,10 @@ async function open(query = '') {
   return game;
 }
 
-test('the start scene fills the window at the device pixel ratio and draws', async () => {
+test('the page opens at the splash, full window at the device pixel ratio, and draws', async () => {
   const game = await open();
   const { page } = game;
+  assert.equal(await game.scene(), 'SplashB');
   const size = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight };
@@ -162,31 +163,61 @@ test('a seed gives the desktop build\'s random draws', async () => {
   await game.page.close();
 });
 
-test('a race played by taps reaches the results, and the coins are there after a reload', async () => {
-  const game = await open('?race=0:1:1&seed=5');
+test('from the splash, a race started and played by taps reaches the results; the coins stay after a reload', async () => {
+  const game = await open('?seed=5');
   const { page } = game;
+  const s = VIEW.deviceScaleFactor;
+  await game.until('the splash', async () => (await game.scene()) === 'SplashB', 10);
+  // The privacy panel of a first run: accepted by a tap, and it is gone.
+  await game.until('the privacy panel', async () => await game.rect('/PrivacyPolicy/Panel/Accept'), 10);
+  const splash = await game.shot();
+  const accept = await game.tap('/PrivacyPolicy/Panel/Accept');
+  await game.until('the panel to close', async () => (await game.saved('PPAccept')) === 1, 10);
+  await new Promise((r) => setTimeout(r, 300));
+  const gone = differingFraction(splash, await game.shot(), accept.x * s, accept.y * s, accept.w * s, accept.h * s);
+  assert.ok(gone > 0.3, `the accept button is no longer drawn (${(gone * 100).toFixed(1)}% changed)`);
+
+  // The menus by taps: play, the first car, the race tab's settings (one opponent), the first map.
+  await game.until('the menu', async () => (await game.scene()) === 'Menu', 20);
+  await game.until('the play button', () => game.rect('/MenuCanvas/PlayBtn'), 10);
+  await game.tap('/MenuCanvas/PlayBtn');
+  await game.until('the vehicles', async () => (await game.scene()) === 'VehicleSelection', 20);
+  await game.until('the vehicle play button', () => game.rect('/SelectionCanvas/PlayBtn'), 10);
+  await game.tap('/SelectionCanvas/PlayBtn');
+  await game.until('the maps', async () => (await game.scene()) === 'MapSelection', 20);
+  await game.until('the opponents setting', () => game.rect('/MapCanvas/AICarsSettings/LeftBtn'), 10);
+  for (let i = 0; i < 6 && (await game.text('/MapCanvas/AICarsSettings/Value')) !== '1'; ++i) {
+    await game.tap('/MapCanvas/AICarsSettings/LeftBtn');
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  assert.equal(await game.text('/MapCanvas/AICarsSettings/Value'), '1');
+  assert.equal(await game.text('/MapCanvas/LapsSettings/Value'), '1');
+  await game.tap('/MapCanvas/RaceMaps/00');
+  await game.until('the map statistics', async () => (await game.active('/MapCanvas/StatisticsPanel')) === 1, 10);
+  await game.tap('/MapCanvas/StatisticsPanel/PlayBtn');
   await game.until('the race scene', async () => (await game.scene()) === 'TraditionalEnv', 30);
   // The buttons come once the countdown is over.
   await game.until('the race buttons', async () => (await game.active('/RaceUI/UiBtnsCanvas/PauseBtn')) === 1 &&
     (await game.rect('/RaceUI/UiBtnsCanvas/PauseBtn')), 60);
   const coinsBefore = await game.saved('TotalCoins');
 
-  // Pause: the panel covers the race and the clock stops.
+  // Pause (from the menus it is the settings overlay's pause panel): it covers the race and the
+  // clock stops.
+  const pausePanel = '/MySettingsManager/Panel';
   const before = await game.shot();
   await game.tap('/RaceUI/UiBtnsCanvas/PauseBtn');
-  await game.until('the pause panel', async () => (await game.active('/RaceUI/PauseCanvas/PausePanel')) === 1, 10);
+  await game.until('the pause panel', () => game.rect(pausePanel), 10);
+  assert.equal(await game.text('/MySettingsManager/Panel/Title'), 'PAUSE');
   await new Promise((r) => setTimeout(r, 500));
   const paused = await game.shot();
-  const panel = await game.rect('/RaceUI/PauseCanvas/PausePanel');
-  assert.ok(panel, 'the pause panel is on screen');
-  const s = VIEW.deviceScaleFactor;
+  const panel = await game.rect(pausePanel);
   const changed = differingFraction(before, paused, panel.x * s, panel.y * s, panel.w * s, panel.h * s);
   assert.ok(changed > 0.3, `the pause panel shows over the race (${(changed * 100).toFixed(1)}% changed)`);
   const clock = await game.text('/RaceUI/HUDCanvas/Stopwatch');
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(await game.text('/RaceUI/HUDCanvas/Stopwatch'), clock, 'the clock stands while paused');
-  await game.tap('/RaceUI/PauseCanvas/PausePanel/ResumeBtn');
-  await game.until('the race to go on', async () => (await game.active('/RaceUI/PauseCanvas/PausePanel')) === 0, 10);
+  await game.tap('/MySettingsManager/Panel/PauseBtns/ResumeBtn');
+  await game.until('the race to go on', async () => !(await game.rect(pausePanel)), 10);
 
   // Auto-race: the marker lights up on the button and the computer drives to the finish.
   const marker = '/RaceUI/UiBtnsCanvas/AutoRaceBtn/AutoRaceMarker';
@@ -219,7 +250,9 @@ test('a race played by taps reaches the results, and the coins are there after a
 
   await page.reload();
   await game.until('the first frame after the reload', () => page.evaluate(() => window.velmorPage?.firstFrameMs), 60);
+  assert.equal(await game.scene(), 'SplashB');
   assert.equal(await game.saved('TotalCoins'), coins, 'the coins survive the reload');
+  assert.equal(await game.saved('PPAccept'), 1, 'and the accepted privacy policy');
   await game.healthy();
   await page.close();
 });

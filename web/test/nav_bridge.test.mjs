@@ -131,3 +131,27 @@ test('triangles marked not walkable carry no mesh; a freed mesh answers nothing'
   const out = heap.alloc(12);
   assert.equal(heap.nav.nearest(mesh.handle, heap.floats([5, 0, -5]), heap.floats([2, 4, 2]), out), 0);
 });
+
+test('a saved mesh loads back and answers the same paths', () => {
+  const heap = makeHeap(recast);
+  const mesh = buildMesh(heap, floorWithWall());
+  const size = heap.nav.savedSize(mesh.handle);
+  assert.ok(size > 100, `saved bytes: ${size}`);
+  const saved = heap.alloc(size);
+  assert.equal(heap.nav.saveTo(mesh.handle, saved), size);
+  const loaded = heap.nav.load(saved, size);
+  assert.ok(loaded > 0 && loaded !== mesh.handle);
+  const route = (h) => {
+    const corners = heap.alloc(256 * 12);
+    const n = heap.nav.path(h, heap.floats([0, 0, -10]), heap.floats([0, 0, 10]), heap.floats([2, 4, 2]), corners, 256,
+      heap.alloc(4));
+    return heap.read(corners, n * 3);
+  };
+  assert.deepEqual(route(loaded), route(mesh.handle));
+  heap.nav.free(loaded);
+  heap.nav.free(mesh.handle);
+  // Bytes that are no Detour tile are refused, not crashed on.
+  const junk = heap.alloc(64);
+  heap.HEAPU8.fill(7, junk, junk + 64);
+  assert.equal(heap.nav.load(junk, 64), 0);
+});

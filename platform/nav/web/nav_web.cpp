@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ EM_JS(int, velmor_nav_build, (const float* verts, int vertCount, const unsigned*
     return Module.velmorNav.build(verts, vertCount, tris, triCount, walkable, settings, bounds, counts);
 });
 EM_JS(void, velmor_nav_free, (int mesh), { Module.velmorNav.free(mesh); });
+EM_JS(int, velmor_nav_saved_size, (int mesh), { return Module.velmorNav.savedSize(mesh); });
+EM_JS(int, velmor_nav_save_to, (int mesh, unsigned char* out), { return Module.velmorNav.saveTo(mesh, out); });
+EM_JS(int, velmor_nav_load, (const unsigned char* bytes, int size), {
+    return (Module.velmorNav && Module.velmorNav.ready()) ? Module.velmorNav.load(bytes, size) : 0;
+});
 EM_JS(int, velmor_nav_nearest, (int mesh, const float* point, const float* extents, float* out), {
     return Module.velmorNav.nearest(mesh, point, extents, out);
 });
@@ -54,6 +61,31 @@ constexpr float kTopologyPeriod = 0.5f;
 constexpr float kCornerReached = 0.1f;
 
 std::atomic<uint64_t> nextMeshId{1};
+
+// The saved form: a header, the tile's Detour bytes, and a checksum of all before it. Not the
+// desktop build's form (that one holds every tile of a tiled mesh).
+constexpr uint32_t kSaveMagic = 0x4d4e5756;  // "VWNM"
+constexpr uint32_t kSaveVersion = 1;
+
+uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+}
+
+template <typename T>
+bool Get(std::span<const uint8_t>& in, T& v) {
+    if (in.size() < sizeof v) return false;
+    std::memcpy(&v, in.data(), sizeof v);
+    in = in.subspan(sizeof v);
+    return true;
+}
 
 bool Finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -189,6 +221,83 @@ std::optional<Vec3> NavMesh::NextCorner(Vec3 start, Vec3 end, Vec3 searchExtents
     NavPath p = FindPath(start, end, searchExtents);
     if (p.status == NavPathStatus::Invalid || p.corners.empty()) return std::nullopt;
     return p.corners.size() > 1 ? p.corners[1] : p.corners[0];
+}
+
+uint64_t NavGeometry::Key(const NavBuildSettings& settings) const {
+    uint64_t h = Fnv(&kSaveMagic, sizeof kSaveMagic);
+    h = Fnv(&kSaveVersion, sizeof kSaveVersion, h);
+    const uint64_t counts[3] = {vertices.size(), indices.size(), walkable.size()};
+    h = Fnv(counts, sizeof counts, h);
+    h = Fnv(vertices.data(), vertices.size() * sizeof(Vec3), h);
+    h = Fnv(indices.data(), indices.size() * sizeof(uint32_t), h);
+    h = Fnv(walkable.data(), walkable.size(), h);
+    const float fields[] = {settings.cellSize,
+                            settings.cellHeight,
+                            settings.agentRadius,
+                            settings.agentHeight,
+                            settings.agentMaxClimb,
+                            settings.agentMaxSlope,
+                            settings.tileSize,
+                            settings.regionMinSize,
+                            settings.regionMergeSize,
+                            settings.edgeMaxLength,
+                            settings.edgeMaxError,
+                            settings.detailSampleDistance,
+                            settings.detailSampleMaxError,
+                            static_cast<float>(static_cast<int>(settings.partition))};
+    return Fnv(fields, sizeof fields, h);
+}
+
+std::vector<uint8_t> NavMesh::Save() const {
+    std::vector<uint8_t> out;
+    const int size = impl_->handle ? velmor_nav_saved_size(impl_->handle) : 0;
+    if (size <= 0) return out;
+    Put(out, kSaveMagic);
+    Put(out, kSaveVersion);
+    Put(out, settings_);
+    Put(out, boundsMin_);
+    Put(out, boundsMax_);
+    Put(out, impl_->polygons);
+    Put(out, size);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(size));
+    if (velmor_nav_save_to(impl_->handle, out.data() + at) != size) return {};
+    Put(out, Fnv(out.data(), out.size()));
+    return out;
+}
+
+std::unique_ptr<NavMesh> NavMesh::Load(std::span<const uint8_t> bytes) {
+    auto fail = [](const char* why) {
+        LogWarning(std::string("NavMesh: saved mesh not used: ") + why);
+        return nullptr;
+    };
+    if (bytes.size() < sizeof(uint64_t)) return fail("too short");
+    const size_t body = bytes.size() - sizeof(uint64_t);
+    uint64_t sum = 0;
+    std::memcpy(&sum, bytes.data() + body, sizeof sum);
+    if (sum != Fnv(bytes.data(), body)) return fail("checksum does not match");
+    std::span<const uint8_t> in = bytes.first(body);
+    uint32_t magic = 0, version = 0;
+    NavBuildSettings settings;
+    Vec3 lo{0.0f}, hi{0.0f};
+    int polygons = 0, size = 0;
+    if (!Get(in, magic) || !Get(in, version) || magic != kSaveMagic || version != kSaveVersion)
+        return fail("not a saved mesh of this version");
+    if (!Get(in, settings) || !Get(in, lo) || !Get(in, hi) || !Get(in, polygons) || !Get(in, size))
+        return fail("header cut short");
+    if (size <= 0 || static_cast<size_t>(size) != in.size() || polygons <= 0)
+        return fail("sizes do not add up");
+    const int handle = velmor_nav_load(in.data(), size);
+    if (handle <= 0) return fail("the navigation module refused it");
+    std::unique_ptr<NavMesh> mesh(new NavMesh());
+    mesh->impl_->handle = handle;
+    mesh->impl_->tiles = 1;
+    mesh->impl_->polygons = polygons;
+    mesh->settings_ = settings;
+    mesh->boundsMin_ = lo;
+    mesh->boundsMax_ = hi;
+    mesh->id_ = nextMeshId++;
+    return mesh;
 }
 
 int NavMesh::TileCount() const {
