@@ -20,6 +20,8 @@
 #include "platform/input/input_feed.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/ui_system.h"
+#include "state/Helpers.h"
+#include "state/MyGlobalValues.h"
 
 using namespace velmor;
 
@@ -173,6 +175,15 @@ EMSCRIPTEN_KEEPALIVE int velmor_web_rect(const char* path, float* out) {
     return 1;
 }
 
+// The player's result once a race is over, as the desktop autoplay's line gives it.
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_race_result() {
+    static std::string line;
+    using VelmorGameSet::MyGlobalValues;
+    line = "position=" + std::to_string(MyGlobalValues::positionStatus) +
+           " time=" + VelmorGameSet::ClockText(MyGlobalValues::playerInfo.playerTime);
+    return line.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE int velmor_web_saved_int(const char* key) {
     return key ? platform::SettingsStore::Current().GetInt(key) : 0;
 }
@@ -192,6 +203,8 @@ int main(int argc, char** argv) {
     if (game.options.autoplay) InstallAutoplayDriver(game.engine);
     if (!StartFirstScene(game.engine, game.options)) return 1;
     if (!game.loop.Open(game.options)) return 1;
+    // The page may ask for fixed 1/60 s frames (the desktop's headless runs use them).
+    if (EM_ASM_INT({ return Module.velmorFixedStep ? 1 : 0; })) game.loop.SetFixedStep(1.0f / 60.0f);
     game.savedStamp = SettingsStamp();
     game.running = true;
     emscripten_set_main_loop_arg(Frame, g_game, 0, 0);

@@ -278,7 +278,7 @@ bool WindowLoop::Step(double* waitSeconds) {
     // A stall (window dragged, debugger, a hidden page) counts as a tenth of a second at most.
     const float dt = static_cast<float>(std::min(0.1, static_cast<double>(now - s.last) / s.freq));
     s.last = now;
-    engine_.Frame(dt);
+    engine_.Frame(fixedStep_ > 0 ? fixedStep_ : dt);
     ApplyDisplay(renderer, *s.rs, display);
     s.rs->Present();
 

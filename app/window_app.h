@@ -50,6 +50,9 @@ public:
     bool Step(double* waitSeconds = nullptr);
     // The next frame counts from now (after a pause, so the game does not see the gap).
     void ResetClock();
+    // Every frame advances the game by `seconds` whatever the clock says (0: the clock), so a
+    // run repeats exactly; for comparing runs.
+    void SetFixedStep(float seconds) { fixedStep_ = seconds; }
     // Ends the game and closes the window; the exit status. Step returns false afterwards.
     int Close();
 
@@ -57,6 +60,7 @@ private:
     struct State;
     platform::Engine& engine_;
     std::unique_ptr<State> state_;
+    float fixedStep_ = 0;
 };
 
 // The address the desktop's browser opens for a game link: a store link becomes the store's

@@ -94,6 +94,8 @@ async function start() {
     canvas,
     arguments: argumentsFromAddress(),
     velmorRecast: recast,
+    // Fixed 1/60 s frames, as the desktop's headless runs: for comparing a race between the two.
+    velmorFixedStep: new URLSearchParams(location.search).get('fixed') === '1',
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     velmorFirstFrame() {

@@ -147,6 +147,21 @@ test('the page opens at the splash, full window at the device pixel ratio, and d
     return c.width === 1600 && c.height === 1200;
   }), 10);
   await game.healthy();
+
+  // Hidden, the game stops and its saved settings are written out; shown again, it goes on.
+  const hide = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const syncs = await page.evaluate(() => window.Module.velmorSyncCount);
+  await hide(true);
+  await new Promise((r) => setTimeout(r, 300));
+  const f0 = await game.call('velmor_web_frame_count');
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await game.call('velmor_web_frame_count'), f0, 'no frames while hidden');
+  await game.until('the settings written out', () => page.evaluate((n) => window.Module.velmorSyncCount > n, syncs), 10);
+  await hide(false);
+  await game.healthy();
   await page.close();
 });
 
