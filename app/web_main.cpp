@@ -17,6 +17,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/input/input.h"
 #include "platform/input/input_feed.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/ui_system.h"
@@ -182,6 +183,17 @@ EMSCRIPTEN_KEEPALIVE const char* velmor_web_race_result() {
     line = "position=" + std::to_string(MyGlobalValues::positionStatus) +
            " time=" + VelmorGameSet::ClockText(MyGlobalValues::playerInfo.playerTime);
     return line.c_str();
+}
+
+// The tilt the game's input reads, "x,y,z" in g, and whether it comes from the device.
+EMSCRIPTEN_KEEPALIVE const char* velmor_web_tilt() {
+    static std::string text;
+    const platform::Vec3 t = platform::Input::tilt();
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.3f,%.3f,%.3f,%d", static_cast<double>(t.x), static_cast<double>(t.y),
+                  static_cast<double>(t.z), platform::Input::hasAccelerometer() ? 1 : 0);
+    text = buf;
+    return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int velmor_web_saved_int(const char* key) {

@@ -73,7 +73,8 @@ async function open(query = '') {
     call: (fn, ...args) => page.evaluate((fn, args) => {
       const M = window.Module;
       const types = args.map((a) => (typeof a === 'string' ? 'string' : 'number'));
-      return M.ccall(fn, fn.endsWith('_text') || fn.endsWith('_scene') || fn.endsWith('_probe') ? 'string' : 'number', types, args);
+      const text = ['_text', '_scene', '_probe', '_tilt', '_result'].some((end) => fn.endsWith(end));
+      return M.ccall(fn, text ? 'string' : 'number', types, args);
     }, fn, args),
     scene: () => game.call('velmor_web_scene'),
     active: (p) => game.call('velmor_web_node_active', p),
@@ -147,6 +148,20 @@ test('the page opens at the splash, full window at the device pixel ratio, and d
     return c.width === 1600 && c.height === 1200;
   }), 10);
   await game.healthy();
+
+  // The device's motion reaches the game's tilt: the browser's push against gravity turned into
+  // gravity on the screen's axes, in g (a phone tipped to its right, lying almost flat). This
+  // browser asks for motion access, which the page requests on the first tap.
+  await page.touchscreen.tap(5, VIEW.height - 5);
+  await new Promise((r) => setTimeout(r, 300));
+  // Held in landscape (turned a quarter left), the device's y axis runs along the screen's x.
+  assert.equal(await page.evaluate(() => screen.orientation.angle), 90);
+  await page.evaluate(() => window.dispatchEvent(new DeviceMotionEvent('devicemotion',
+    { accelerationIncludingGravity: { x: 0, y: 4.905, z: 8.5 } })));
+  await new Promise((r) => setTimeout(r, 200));
+  const [tx, ty, tz, fromDevice] = (await game.call('velmor_web_tilt')).split(',').map(Number);
+  assert.equal(fromDevice, 1, 'the tilt comes from the device');
+  assert.ok(Math.abs(tx - 0.5) < 0.01 && Math.abs(ty) < 0.01 && Math.abs(tz + 0.866) < 0.01, `tilt ${tx},${ty},${tz}`);
 
   // Hidden, the game stops and its saved settings are written out; shown again, it goes on.
   const hide = (hidden) => page.evaluate((hidden) => {
