@@ -58,7 +58,7 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     app.add_option("--content", o.contentDir, "Content folder (default: the one shipped with the build)")
         ->check(CLI::ExistingDirectory);
     // Numbers are read as text and checked here, so a bad one gets a short plain message.
-    std::string seed, memory, frames;
+    std::string seed, memory, frames, races, laps;
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed for the random generator, 0 to 2^64-1 (default: the clock)");
     app.add_flag("--dev", o.dev, "Development-editor mode: editor-only code runs");
@@ -69,6 +69,11 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     auto* raceOpt =
         app.add_option("--race", o.race, "MAP[:LAPS[:OPPONENTS[:MODE]]]  start this race directly");
     app.add_option("--scene", o.scene, "Start in this scene instead of the menu");
+    auto* racesOpt = app.add_option("--races", races, "With --autoplay: stop after this many races");
+    auto* lapsOpt = app.add_option("--laps", laps, "With --autoplay: the laps the menus set for every race");
+    app.add_flag("--soak", o.soak, "With --autoplay: print memory and frame time after each race");
+    std::string park;
+    auto* parkOpt = app.add_option("--park", park, "LEVEL|all  the parking driver parks that level (or all)");
     std::ostringstream out, err;
     try {
         app.parse(argc, argv);
@@ -104,9 +109,33 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
                           ", found " + Shown(frames));
         o.frames = n;
     }
+    if (*racesOpt) {
+        int n = 0;
+        if (!WholeNumber(races, n) || n < 1 || n > kMaxRaces)
+            return refuse("--races: expected a whole number from 1 to " + std::to_string(kMaxRaces) +
+                          ", found " + Shown(races));
+        o.races = n;
+    }
+    if (*lapsOpt) {
+        int n = 0;
+        if (!WholeNumber(laps, n) || n < 1 || n > kMaxAutoplayLaps)
+            return refuse("--laps: expected a whole number from 1 to " + std::to_string(kMaxAutoplayLaps) +
+                          ", found " + Shown(laps));
+        o.laps = n;
+    }
     if (*shotOpt) {
         std::string error;
         if (!ParseScreenshot(o.screenshot, o.screenshotAt, o.screenshotFile, error)) return refuse(error);
+    }
+    if (*parkOpt) {
+        int level = 0;
+        if (park == "all")
+            o.park = kParkAll;
+        else if (WholeNumber(park, level) && level >= 0 && level <= kMaxParkLevel)
+            o.park = level;
+        else
+            return refuse("--park: expected a parking level from 0 to " + std::to_string(kMaxParkLevel) +
+                          " or all, found " + Shown(park));
     }
     if (*raceOpt) {
         RaceChoice race;

@@ -6,6 +6,10 @@
 
 namespace velmor {
 
+constexpr int kNoPark = -1;
+constexpr int kParkAll = -2;
+constexpr int kMaxParkLevel = 1000;
+
 struct AppOptions {
     std::string menuSet = "b";  // which start scene opens: a or b
     bool headless = false;
@@ -23,10 +27,16 @@ struct AppOptions {
     std::string screenshotFile;  // FILE of --screenshot
     std::string race;            // "MAP[:LAPS[:OPPONENTS[:MODE]]]"
     std::string scene;           // start in this scene instead of the menu
+    int races = 0;               // --autoplay through the menus: stop after this many races
+    int laps = 0;                // --autoplay through the menus: laps of every race (0: drawn)
+    bool soak = false;           // --autoplay: a line of memory and frame time after each race
+    int park = kNoPark;          // --park: a parking level, kParkAll, or kNoPark
 };
 
 constexpr int kMaxMemoryMb = 1 << 20;  // a terabyte
 constexpr int kMaxOptionFrames = 10'000'000;
+constexpr int kMaxRaces = 1'000'000;
+constexpr int kMaxAutoplayLaps = 99;
 constexpr double kMaxScreenshotSeconds = 24.0 * 60 * 60;
 
 // Parses argv; false when the program should stop, e.g. for --help (exit 0) or bad options

@@ -1,10 +1,14 @@
 #include "app/autoplay.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
+#include "app/menu_driver.h"
+#include "app/runtime.h"
 #include "app/scenario_runner.h"
+#include "app/soak.h"
 #include "opponents/AICarController.h"
 #include "opponents/AIWaypointsContainer.h"
 #include "platform/core/application.h"
@@ -67,7 +71,8 @@ void ApplyRaceChoice(const RaceChoice& r) {
 
 std::string RaceOutcome::Line() const {
     std::ostringstream o;
-    o << "race map=" << race.map << " laps=" << race.laps << " opponents=" << race.opponents;
+    o << "race map=" << race.map << " laps=" << race.laps << " opponents=" << race.opponents
+      << " vehicle=" << vehicle;
     if (!finished) {
         o << " result=unfinished frames=" << frames;
         return o.str();
@@ -116,6 +121,7 @@ std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>
         RaceOutcome out;
         out.race = race;
         ApplyRaceChoice(race);
+        out.vehicle = MyGlobalValues::selectedVehicle;
         const int coins0 = store.GetInt(VelmorGameSet::Keys::TotalCoins);
         const int diamonds0 = store.GetInt(VelmorGameSet::Keys::TotalDiamonds);
         auto load = engine.LoadSceneAsync(EnvSceneForMap(race.map));
@@ -142,7 +148,50 @@ std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>
     return outcomes;
 }
 
+namespace {
+
+// Menu set B played through its screens until the races asked for (or the frames) are done.
+int RunMenuAutoplay(Engine& engine, const AppOptions& o) {
+    MenuDriverOptions mo;
+    mo.races = o.races > 0 ? o.races : (o.frames > 0 ? 0 : kDefaultMenuRaces);
+    mo.laps = o.laps;
+    mo.seed = o.seed.value_or(1);
+    MenuDriver& driver = MenuDriver::Install(engine, mo);
+    FrameTimes times;
+    driver.onRace = [&](const RaceOutcome& r) {
+        std::printf("%s\n", r.Line().c_str());
+        if (o.soak)
+            std::printf(
+                "soak loop=%d rss_kb=%ld frames=%zu frame_ms_mean=%.3f frame_ms_max=%.3f kept=%s "
+                "warnings=%d\n",
+                static_cast<int>(driver.outcomes().size()), ResidentKb(), times.ms.size(), times.Mean(),
+                times.Max(), KeptNodesReport(engine).c_str(), WarningAndErrorLines());
+        std::fflush(stdout);
+        times.Clear();
+    };
+    if (!StartFirstScene(engine, o)) return 1;
+    using Clock = std::chrono::steady_clock;
+    for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
+        if (Application::quitRequested() || driver.done() || driver.stuck()) break;
+        const auto start = Clock::now();
+        engine.Frame(ScenarioRunner::kFrame);
+        times.Add(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    engine.NotifyQuit();
+    if (Application::quitRequested() && Application::exitCode() != 0) return Application::exitCode();
+    if (driver.stuck()) return 1;
+    if (mo.races > 0 && !driver.done()) {
+        LogError("Autoplay: " + std::to_string(driver.outcomes().size()) + " of " + std::to_string(mo.races) +
+                 " races played when the run ended");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int RunAutoplayHeadless(Engine& engine, const AppOptions& o) {
+    if (o.race.empty() && o.scene.empty() && o.menuSet == "b") return RunMenuAutoplay(engine, o);
     std::vector<RaceChoice> races;
     if (!o.race.empty()) {
         RaceChoice r;

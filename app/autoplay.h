@@ -33,6 +33,7 @@ void ApplyRaceChoice(const RaceChoice& race);
 // What one autoplayed race came to.
 struct RaceOutcome {
     RaceChoice race;
+    int vehicle = 0;        // the vehicle raced
     bool finished = false;  // reached the results screen
     bool timeUp = false;
     int position = 0;
@@ -52,8 +53,12 @@ void InstallAutoplayDriver(platform::Engine& engine);
 std::vector<RaceOutcome> PlayRaces(platform::Engine& engine, const std::vector<RaceChoice>& races,
                                    int maxFramesPerRace);
 
-// The headless --autoplay run: the race of --race, or one lap on each map. 0 when every race
-// reached the results screen.
+// Races the headless menu autoplay plays when neither --races nor --frames bounds it.
+constexpr int kDefaultMenuRaces = 3;
+
+// The headless --autoplay run: with the newer menus (the default) the game plays itself through
+// them (see MenuDriver) for --races races; with --race that race directly, and with the older
+// menus one lap on each map. 0 when every race reached the results screen.
 int RunAutoplayHeadless(platform::Engine& engine, const AppOptions& options);
 
 }  // namespace velmor

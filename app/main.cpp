@@ -4,6 +4,8 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/headless.h"
+#include "app/menu_driver.h"
+#include "app/parking_driver.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
 #include "app/window_app.h"
@@ -38,8 +40,21 @@ int main(int argc, char** argv) {
         if (options.race.empty()) options.race = "0:1:3";
         return RunAutoplayHeadless(engine, options);
     }
+    if (options.park != kNoPark && !window) return RunParkingHeadless(engine, options);
+    if (options.park != kNoPark) StartParkingDriven(engine, options);
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
-    if (options.autoplay) InstallAutoplayDriver(engine);
+    if (options.autoplay && options.race.empty() && options.scene.empty() && options.menuSet == "b") {
+        // In the window the driver plays the menus too, and ends the run after --races races.
+        MenuDriver& driver =
+            MenuDriver::Install(engine, {options.races, options.laps, options.seed.value_or(1)});
+        driver.onRace = [&driver](const RaceOutcome& r) {
+            std::printf("%s\n", r.Line().c_str());
+            std::fflush(stdout);
+            if (driver.done()) platform::Application::Quit(0);
+        };
+    } else if (options.autoplay) {
+        InstallAutoplayDriver(engine);
+    }
 
     if (!StartFirstScene(engine, options)) return 1;
     if (window) {

@@ -11,6 +11,8 @@
 #include "frontend/MyLoading.h"
 #include "opponents/AICarController.h"
 #include "opponents/OpponentTypes.h"
+#include "parking/ParkingGameManager.h"
+#include "parking/ParkingTypes.h"
 #include "platform/ads/ad_network_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types.h"
@@ -60,6 +62,7 @@ void RegisterAllTypes() {
     VelmorGameSet::RegisterOpponentTypes(reg);
     VelmorGameSet::RegisterResultsTypes(reg);
     VelmorGameSet::RegisterFrontendTypes(reg);
+    VelmorGameSet::RegisterParkingTypes(reg);
     VelmorPkg::RegisterAdsTypes(reg);
     VelmorPkg::RegisterAudioBehaviourTypes(reg);
     // The AI controllers' spawn events feed the vehicle package's list of AI cars.
@@ -106,6 +109,8 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     VelmorGameSet::RunningFrontEnd::Set(VelmorGameSet::FrontEnd::None);  // the start screen says which
 
     RegisterAllTypes();
+    // Outside racing mode the drive wheels push in the parking gear's direction.
+    VelmorGameSet::ParkingGameManager::ConnectVehiclePackage();
     AdNetworkSystem::Install(engine);
     InputSystem::Ensure();
     UiSystem::Ensure();

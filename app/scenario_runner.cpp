@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ads/ad_network.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -576,7 +577,7 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
         return error =
                    "usage: expect "
                    "text|active|store|nostore|global|scene|log|quit|tagged|link|field|timescale|"
-                   "playing ...",
+                   "volume|playing ...",
                false;
     const std::string& what = w[1];
     if (what == "text") {
@@ -622,8 +623,29 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
                    false;
         return true;
     }
+    if (what == "store" && w.size() == 6 && w[2] == "int") {
+        // expect store int KEY OP VALUE: a stored counter compared (a wallet within a range).
+        const std::string &key = w[3], &op = w[4];
+        int64_t want = 0;
+        if (!ParseInt(w[5], want, error)) return false;
+        SettingsStore& s = SettingsStore::Current();
+        if (!s.HasKey(key))
+            return error = "expected store " + key + " " + op + " " + w[5] + ", found it was never written", false;
+        const int64_t have = s.GetInt(key);
+        bool ok;
+        if (op == "=") ok = have == want;
+        else if (op == "!=") ok = have != want;
+        else if (op == "<") ok = have < want;
+        else if (op == "<=") ok = have <= want;
+        else if (op == ">") ok = have > want;
+        else if (op == ">=") ok = have >= want;
+        else return error = "expected one of = != < <= > >=, found " + op, false;
+        if (!ok)
+            return error = "expected store " + key + " " + op + " " + w[5] + ", found " + std::to_string(have), false;
+        return true;
+    }
     if (what == "store") {
-        if (w.size() != 5) return error = "usage: expect store int|float|string KEY VALUE", false;
+        if (w.size() != 5) return error = "usage: expect store int|float|string KEY [OP] VALUE", false;
         SettingsStore& s = SettingsStore::Current();
         const std::string& key = w[3];
         if (w[2] != "int" && w[2] != "float" && w[2] != "string")
@@ -729,6 +751,15 @@ bool ScenarioRunner::Expect(const std::vector<std::string>& w, std::string& erro
         if (!ParseFloat(w[2], want, error)) return false;
         if (std::abs(engine_.timeScale() - want) > kFloatTolerance)
             return error = "expected time scale " + w[2] + ", found " + Trimmed(engine_.timeScale()), false;
+        return true;
+    }
+    if (what == "volume") {
+        double want;
+        if (w.size() != 3) return error = "usage: expect volume VALUE", false;
+        if (!ParseFloat(w[2], want, error)) return false;
+        if (std::abs(AudioListener::volume() - want) > kFloatTolerance)
+            return error = "expected listener volume " + w[2] + ", found " + Trimmed(AudioListener::volume()),
+                   false;
         return true;
     }
     if (what == "playing") {

@@ -64,10 +64,10 @@ TEST(RaceOutcomeLine, FinishedAndUnfinished) {
     o.timeSeconds = 125;
     o.coins = 700;
     o.diamonds = 10;
-    EXPECT_EQ(o.Line(), "race map=1 laps=2 opponents=5 position=3 time=02:05 coins=+700 diamonds=+10");
+    EXPECT_EQ(o.Line(), "race map=1 laps=2 opponents=5 vehicle=0 position=3 time=02:05 coins=+700 diamonds=+10");
     o.finished = false;
     o.frames = 36000;
-    EXPECT_EQ(o.Line(), "race map=1 laps=2 opponents=5 result=unfinished frames=36000");
+    EXPECT_EQ(o.Line(), "race map=1 laps=2 opponents=5 vehicle=0 result=unfinished frames=36000");
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ TEST(Options, HostileValuesAreRefusedWithAShortMessage) {
         {{"--race", ""}, "--race needs at least a map index"},
         {{"--race", "0:"}, "--race: '' is not a whole number"},
         {{"--race", "0:1:9"}, "--race: at most 7 opponents"},
+        {{"--races", "0"}, "--races: expected a whole number from 1 to 1000000, found 0"},
+        {{"--races", "2x"}, "--races: expected a whole number from 1 to 1000000, found 2x"},
+        {{"--laps", "100"}, "--laps: expected a whole number from 1 to 99, found 100"},
+        {{"--park", "-1"}, "--park: expected a parking level from 0 to 1000 or all, found -1"},
+        {{"--park", "ALL"}, "--park: expected a parking level"},
+        {{"--park", "1001"}, "--park: expected a parking level"},
         {{"--screenshot", "5"}, "--screenshot: expected T:FILE"},
         {{"--screenshot", "3:"}, "--screenshot: expected T:FILE"},
         {{"--screenshot", "1e9:a.png"}, "--screenshot: expected T:FILE with T in seconds from 0 to 86400"},
@@ -84,6 +90,9 @@ TEST(Options, GoodValuesLandInTheOptions) {
     EXPECT_EQ(p.options.screenshotFile, "shot.png");
     EXPECT_EQ(p.options.menuSet, "a");
     EXPECT_FALSE(Parse({}).options.seed.has_value());
+    EXPECT_EQ(Parse({}).options.park, velmor::kNoPark);
+    EXPECT_EQ(Parse({"--park", "all"}).options.park, velmor::kParkAll);
+    EXPECT_EQ(Parse({"--park", "7"}).options.park, 7);
 }
 
 TEST(Options, HelpExitsZeroAndUnknownOptionsTwo) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/app_options.h"
 #include "app/runtime.h"
 #include "platform/core/application.h"
@@ -39,7 +41,8 @@ protected:
         ClearCurrentNavMesh();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dataDir = (std::filesystem::temp_directory_path() /
-                   ("velmor-content-" + std::string(info->test_suite_name()) + "-" + info->name()))
+                   ("velmor-content-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                    std::to_string(::getpid())))
                       .string();
         std::filesystem::remove_all(dataDir);
         engine = std::make_unique<Engine>();
