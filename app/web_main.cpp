@@ -11,6 +11,7 @@
 
 #include "app/app_options.h"
 #include "app/autoplay.h"
+#include "app/menu_driver.h"
 #include "app/runtime.h"
 #include "app/window_app.h"
 #include "platform/core/application.h"
@@ -212,7 +213,18 @@ int main(int argc, char** argv) {
         platform::LogError(error);
         return 1;
     }
-    if (game.options.autoplay) InstallAutoplayDriver(game.engine);
+    const AppOptions& o = game.options;
+    if (o.autoplay && o.race.empty() && o.scene.empty() && o.menuSet == "b") {
+        // As in the desktop window: the driver plays the menus too, printing a line per race.
+        MenuDriver& driver = MenuDriver::Install(game.engine, {o.races, o.laps, o.seed.value_or(1)});
+        driver.onRace = [&driver](const RaceOutcome& r) {
+            std::printf("%s\n", r.Line().c_str());
+            std::fflush(stdout);
+            if (driver.done()) platform::Application::Quit(0);
+        };
+    } else if (o.autoplay) {
+        InstallAutoplayDriver(game.engine);
+    }
     if (!StartFirstScene(game.engine, game.options)) return 1;
     if (!game.loop.Open(game.options)) return 1;
     // The page may ask for fixed 1/60 s frames (the desktop's headless runs use them).
