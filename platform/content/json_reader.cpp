@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/content_limits.h"
+#include "platform/core/float_chars.h"
 
 namespace platform::content {
 namespace {
@@ -419,7 +420,7 @@ std::string Describe(const JsonValue& j) {
             return std::to_string(j.asUnsigned());
         case JsonValue::Kind::Float: {
             char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, j.asDouble());
+            auto r = FloatToChars(buf, buf + sizeof buf, j.asDouble());
             return std::string(buf, r.ptr);
         }
         case JsonValue::Kind::Array:

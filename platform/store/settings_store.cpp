@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
 
@@ -56,7 +56,7 @@ bool SameValue(const std::variant<int, float, std::string>& a,
     if (a.index() != b.index()) return false;
     // Bitwise for floats: -0.0 is not 0.0 and a NaN matches itself.
     if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return BitCast<uint32_t>(*fa) == BitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
