@@ -69,6 +69,11 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
         error = "cannot create the data folder " + dir;
         return false;
     }
+    // One game per data folder: a second one would overwrite the first one's progress.
+    if (!HoldDataDirForProcess(dir, error)) {
+        error += "; quit that game first, or start this one with another --data-dir";
+        return false;
+    }
     SetLogFile((std::filesystem::path(dir) / "velmor-offroad.log").string());
     SettingsStore::SetCurrent(SettingsStore::Open(SettingsPath(dir)));
 

@@ -81,6 +81,16 @@ struct OperationInfo {
     std::function<void(Component*, const FieldValue&)> invoke;
 };
 
+// What building one component from content generates, so a load can refuse a file that would
+// exhaust memory before it builds anything. A type that generates geometry or bodies says so
+// with TypeBuilder::Cost.
+struct ContentCost {
+    uint64_t vertices = 0;  // of generated meshes
+    uint64_t bodies = 0;    // physics bodies
+    std::string field;      // the field a message blames (empty: the component)
+    std::string problem;    // set when this component alone is beyond what is allowed
+};
+
 struct TypeInfo {
     std::string name;
     std::type_index type = std::type_index(typeid(void));
@@ -88,6 +98,8 @@ struct TypeInfo {
     std::function<bool(const Component*)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Called by the content loader on a component holding the content's values; may be empty.
+    std::function<ContentCost(const Component&)> cost;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -269,6 +281,12 @@ public:
             }
         };
         Replace(info_.operations, std::move(o));
+        return *this;
+    }
+
+    // What building this component from content costs; the loader checks it against its limits.
+    TypeBuilder& Cost(std::function<ContentCost(const T&)> fn) {
+        info_.cost = [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); };
         return *this;
     }
 
