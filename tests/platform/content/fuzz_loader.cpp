@@ -18,6 +18,7 @@
 #include "platform/physics/physics_types.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_types.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_types.h"
 
 using namespace platform;
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& r : roots) scene->AddRoot(std::move(r));
     engine->Frame();
     for (auto* probe : engine->FindComponents<contenttest::Probe>()) probe->onPress.Run(probe->node());
+    for (auto* button : engine->FindComponents<Button>()) button->Click();
     for (auto* renderer : engine->FindComponents<MeshRenderer>()) renderer->meshData();
     engine->Frame();
     // Back to an empty scene, so the next input never sees this one's nodes.
