@@ -112,6 +112,7 @@ bool StartFirstScene(Engine& engine, const AppOptions& o) {
             return false;
         }
         ApplyRaceChoice(race);
+        WatchRaceStart(engine, race);
         scene = EnvSceneForMap(race.map);
     }
     if (scene.empty()) {
