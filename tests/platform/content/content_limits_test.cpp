@@ -58,8 +58,8 @@ struct LimitsFixture : ::testing::Test {
         root = tmpl;
         std::filesystem::create_directories(root / "templates");
         std::filesystem::create_directories(root / "scenes");
-        // 100 bodies in one template: five fit in a load, six do not.
-        WriteTemplate("Crates", R"({"children":[)" + BodyNodes(100) + "]}");
+        // 50 bodies in one template: five fit in a load, six do not.
+        WriteTemplate("Crates", R"({"children":[)" + BodyNodes(50) + "]}");
         WriteTemplate("Floor",
                       R"({"components":[{"type":"MeshRenderer","primitive":"Plane","subdivisions":4}]})");
         library = &InstallContent(engine, root.string());
@@ -113,9 +113,9 @@ TEST_F(LimitsFixture, OversizedContentIsRefusedAtLoadWithItsLocation) {
              Mesh(R"("primitive":"Plane","subdivisions":1023)"),
          "scenes/T.json: nodes[4].components[0]: the meshes of one load would have more than 4194304 "
          "vertices (templates included)"},
-        {BodyNodes(513), "scenes/T.json: nodes[512].components[0]: more than 512 physics bodies in one load"},
+        {BodyNodes(257), "scenes/T.json: nodes[256].components[0]: more than 256 physics bodies in one load"},
         {Repeat(R"({"template":"Crates"},)", 5) + R"({"template":"Crates"})",
-         "scenes/T.json: nodes[5].template: more than 512 physics bodies in one load (templates included)"},
+         "scenes/T.json: nodes[5].template: more than 256 physics bodies in one load (templates included)"},
         {R"({"components":[{"type":"FollowerPath","samplesPerSegment":2147483647}]})",
          "nodes[0].components[0].samplesPerSegment: expected at most 1024 samples per segment, found "
          "2147483647"},
@@ -134,7 +134,7 @@ TEST_F(LimitsFixture, ContentAtTheLimitsLoadsAndBuilds) {
     const std::string fivePoints = R"("points":[[0,0,0],[10,0,0],[20,0,5],[30,0,0],[40,0,0]])";
     ASSERT_TRUE(Build(Mesh(R"("primitive":"Plane","subdivisions":1023)") + "," +
                       Mesh(R"("primitive":"Road","samplesPerSegment":18724,"wallHeight":1,)" + fivePoints) +
-                      "," + Repeat(R"({"template":"Crates"},)", 5) + BodyNodes(12)))
+                      "," + Repeat(R"({"template":"Crates"},)", 5) + BodyNodes(6)))
         << error;
     Scene* scene = engine.CreateScene("T");
     for (auto& r : roots) scene->AddRoot(std::move(r));
@@ -153,13 +153,13 @@ TEST_F(LimitsFixture, ATemplateBeyondTheLimitsFailsWhereverItIsUsed) {
                   R"({"children":[)" + Repeat(R"({"template":"Crates"},)", 5) + R"({"template":"Crates"}]})");
     library->ClearCache();
     EXPECT_FALSE(Build(R"({"template":"Warehouse"})"));
-    EXPECT_NE(error.find("templates/Warehouse.json: children[5].template: more than 512 physics bodies"),
+    EXPECT_NE(error.find("templates/Warehouse.json: children[5].template: more than 256 physics bodies"),
               std::string::npos)
         << error;
     EXPECT_NE(error.find("(used by scenes/T.json: nodes[0].template)"), std::string::npos) << error;
     LogCapture log;
     EXPECT_EQ(Instantiate("Warehouse"), nullptr);
-    EXPECT_TRUE(log.Contains("more than 512 physics bodies")) << "run-time instantiation is refused too";
+    EXPECT_TRUE(log.Contains("more than 256 physics bodies")) << "run-time instantiation is refused too";
 }
 
 }  // namespace
