@@ -45,7 +45,7 @@ std::string Printable(std::string_view s, std::size_t maxChars) {
 // A location deep in a file with long keys can run to many KB; messages keep its start and its
 // end, cut where a step begins.
 std::string ShortLocation(std::string loc) {
-    constexpr std::size_t kHead = 160, kTail = 320;
+    constexpr std::size_t kHead = 256, kTail = 768;
     if (loc.size() <= kHead + kTail + 8) return loc;
     std::size_t head = loc.find_first_of(".[", kHead);
     std::size_t tail = loc.find_first_of(".[", loc.size() - kTail);
