@@ -90,17 +90,20 @@ long HolderPid(int fd) {
 
 std::unique_ptr<DataDirLock> DataDirLock::Acquire(const std::string& dir, std::string& error) {
     const std::string path = (std::filesystem::path(dir) / kLockFileName).string();
+    auto unlocked = [&](int fd) { return std::unique_ptr<DataDirLock>(new DataDirLock(dir, fd)); };
     bool writable = true;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // A lock file we may only read still shows a game that holds it for writing.
         writable = false;
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return std::unique_ptr<DataDirLock>(new DataDirLock(dir, -1));
+        if (fd < 0) return unlocked(-1);  // nothing here can be written, by us or anyone we could clash with
     }
     if (fd < 0) {
-        error = "cannot lock the data folder '" + dir + "' (" + std::strerror(errno) + ")";
-        return nullptr;
+        // A full disk, say: the game still starts, and the store says what it cannot save.
+        LogWarning("Data folder '" + dir + "': cannot make the lock file (" + std::strerror(errno) +
+                   "); another game started on this folder would not be stopped");
+        return unlocked(-1);
     }
     if (!LockFile(fd, writable ? F_WRLCK : F_RDLCK)) {
         const int why = errno;
@@ -108,20 +111,21 @@ std::unique_ptr<DataDirLock> DataDirLock::Acquire(const std::string& dir, std::s
             const long pid = HolderPid(fd);
             error = "the data folder '" + dir + "' is in use by another running game" +
                     (pid ? " (process " + std::to_string(pid) + ")" : std::string());
-        } else {
-            error = "cannot lock the data folder '" + dir + "' (" + std::strerror(why) + ")";
+            close(fd);
+            return nullptr;
         }
-        close(fd);
-        return nullptr;
+        // A file system without these locks.
+        LogWarning("Data folder '" + dir + "': cannot lock it (" + std::strerror(why) +
+                   "); another game started on this folder would not be stopped");
+        return unlocked(fd);
     }
     if (writable) {
         // Names this process for the message of the next one that tries.
         const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-        if (ftruncate(fd, 0) != 0 ||
-            pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
             LogWarning("Data folder '" + dir + "': cannot write the lock file's process id");
     }
-    return std::unique_ptr<DataDirLock>(new DataDirLock(dir, fd));
+    return unlocked(fd);
 }
 
 DataDirLock::~DataDirLock() {

@@ -28,9 +28,10 @@ inline constexpr std::string_view kLockFileName = "velmor-offroad.lock";
 // the system drops when the process ends, however it ends.
 class DataDirLock {
 public:
-    // Holds `dir`. Null when another process holds it, with `error` naming the folder (and that
-    // process when known). A folder where no lock file can be made is read-only: nobody can write
-    // it, so it is held without one.
+    // Holds `dir`. Null only when another process holds it, with `error` naming the folder (and
+    // that process when known). Where no lock can be had (a read-only or full folder, a file system
+    // without locks) it is held without one; a warning says so unless the folder is read-only,
+    // where nobody can write anything to clash over.
     static std::unique_ptr<DataDirLock> Acquire(const std::string& dir, std::string& error);
     ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;
