@@ -127,7 +127,8 @@ private:
         if (!engine.FindScene(race))
             return engine.FindComponent<VelmorGameSet::EnvManager>()
                        ? "the race scene \"" + race + "\" did not load"
-                       : "scene \"" + env_ + "\" has no active EnvManager to add the race scene \"" + race + "\"";
+                       : "scene \"" + env_ + "\" has no active EnvManager to add the race scene \"" + race +
+                             "\"";
         return "the race scene \"" + race + "\" has no active GameManager";
     }
     std::string env_;

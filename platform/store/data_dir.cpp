@@ -122,7 +122,8 @@ std::unique_ptr<DataDirLock> DataDirLock::Acquire(const std::string& dir, std::s
     if (writable) {
         // Names this process for the message of the next one that tries.
         const std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-        if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+        if (ftruncate(fd, 0) != 0 ||
+            pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
             LogWarning("Data folder '" + dir + "': cannot write the lock file's process id");
     }
     return unlocked(fd);

@@ -51,9 +51,11 @@ TEST(ActionLists, ChainsRunInFullButSelfRunsAndEndlessFanOutsStop) {
         SCOPED_TRACE(c.name);
         Engine engine;
         std::vector<Relay*> relays;
-        for (int i = 0; i < c.relays; ++i) relays.push_back(engine.CreateNode("R" + std::to_string(i))->AddComponent<Relay>());
+        for (int i = 0; i < c.relays; ++i)
+            relays.push_back(engine.CreateNode("R" + std::to_string(i))->AddComponent<Relay>());
         for (int i = 0; i + 1 < c.relays; ++i)
-            for (int k = 0; k < c.callsEach; ++k) relays[i]->then.actions.push_back(FireOn("/R" + std::to_string(i + 1)));
+            for (int k = 0; k < c.callsEach; ++k)
+                relays[i]->then.actions.push_back(FireOn("/R" + std::to_string(i + 1)));
         if (c.selfLoop) relays.back()->then.actions.push_back(FireOn("/R" + std::to_string(c.relays - 1)));
         LogCapture log;
         relays[0]->Fire();

@@ -1,12 +1,12 @@
 // The log file: lines reach it, and one it cannot write is said once instead of silently dropped.
+#include "platform/core/log.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "platform/core/log.h"
 
 using namespace platform;
 
@@ -29,9 +29,10 @@ TEST(LogFile, AFileThatCannotBeWrittenIsSaidOnce) {
         std::string path;
         std::string message;
     } cases[] = {
-        {(dir / "no/such/folder/game.log").string(), "cannot write the log file '" + tmpl +
-                                                         "/no/such/folder/game.log' (No such file or directory)"},
-        {(dir / "folder.log").string(), "cannot write the log file '" + tmpl + "/folder.log' (Is a directory)"},
+        {(dir / "no/such/folder/game.log").string(),
+         "cannot write the log file '" + tmpl + "/no/such/folder/game.log' (No such file or directory)"},
+        {(dir / "folder.log").string(),
+         "cannot write the log file '" + tmpl + "/folder.log' (Is a directory)"},
         // Opens, then takes no line: a full disk.
         {"/dev/full", "writing the log file '/dev/full' failed (No space left on device)"},
     };

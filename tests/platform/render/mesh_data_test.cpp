@@ -162,9 +162,15 @@ TEST(RenderMesh, BadParametersGiveAnEmptyMeshAndALogLine) {
         // Sizes that would exhaust memory or overflow are refused before anything is built.
         {"huge cylinder", [] { return MakeCylinder(1, 1, std::numeric_limits<int>::max()); },
          "MakeCylinder: the mesh would have 8589934592 vertices; at most 1048576 are allowed"},
-        {"huge plane", [] { return MakePlane({1, 1}, 100000); }, "MakePlane: the mesh would have 10000200001"},
-        {"huge grid", [&] { return MakeHeightField(hugeGrid); }, "65536 x 65536 grid needs 4294967296 heights; got 0"},
-        {"huge road", [&] { return MakeRoad(hugeRoad); }, "MakeRoad: the mesh would have 8589934590 vertices"},
+        {"huge plane",
+         [] {
+             return MakePlane({1, 1}, 100000);
+         },
+         "MakePlane: the mesh would have 10000200001"},
+        {"huge grid", [&] { return MakeHeightField(hugeGrid); },
+         "65536 x 65536 grid needs 4294967296 heights; got 0"},
+        {"huge road", [&] { return MakeRoad(hugeRoad); },
+         "MakeRoad: the mesh would have 8589934590 vertices"},
     };
     SetLogEcho(false);
     for (auto& c : cases) {
