@@ -134,7 +134,7 @@ void main() {
 // The sky behind everything a camera clears to its sky colour: the camera's colour overhead
 // fading to a paler haze at the horizon (the fog's colour when there is fog), a darker band
 // below it, and the sun where the light comes from.
-const char* kSkyVs = R"(#version 330 core
+const char* kSkyVs = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -143,7 +143,7 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
+const char* kSkyFs = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;

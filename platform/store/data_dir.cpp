@@ -89,6 +89,11 @@ long HolderPid(int fd) {
 }  // namespace
 
 std::unique_ptr<DataDirLock> DataDirLock::Acquire(const std::string& dir, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    // A page has its own storage and runs one game: there is nobody to lock out.
+    (void)error;
+    return std::unique_ptr<DataDirLock>(new DataDirLock(dir, -1));
+#endif
     const std::string path = (std::filesystem::path(dir) / kLockFileName).string();
     auto unlocked = [&](int fd) { return std::unique_ptr<DataDirLock>(new DataDirLock(dir, fd)); };
     bool writable = true;
