@@ -13,6 +13,7 @@
 #include "app/app_options.h"
 #include "app/parking_driver.h"
 #include "app/runtime.h"
+#include "bench/bench_game.h"
 #include "parking/ParkingGameManager.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -30,18 +31,8 @@ using VelmorGameSet::ParkingGameManager;
 constexpr float kFrame = 1.0f / 60.0f;
 
 std::unique_ptr<Engine> NewGame() {
-    SetLogEcho(false);
-    Application::ResetForTests();
-    Application::ResetQuit();
-    ClearCurrentNavMesh();
-    auto engine = std::make_unique<Engine>();
-    velmor::AppOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "velmor-parking-bench").string();
-    std::filesystem::remove_all(o.dataDir);
-    o.seed = 1;
-    std::string error;
-    if (!velmor::SetUpRuntime(o, *engine, error)) return nullptr;
+    auto engine = velmor::bench::NewHeadlessGame("velmor-parking-bench");
+    if (!engine) return nullptr;
     MyGlobalValues::isRacingMode = false;
     return engine;
 }

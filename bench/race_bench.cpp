@@ -15,6 +15,7 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/runtime.h"
+#include "bench/bench_game.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -47,18 +48,8 @@ struct AfterPhysics : EngineSystem {
 };
 
 std::unique_ptr<Engine> NewGame() {
-    SetLogEcho(false);
-    Application::ResetForTests();
-    Application::ResetQuit();
-    ClearCurrentNavMesh();
-    auto engine = std::make_unique<Engine>();
-    velmor::AppOptions o;
-    o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / "velmor-race-bench").string();
-    std::filesystem::remove_all(o.dataDir);
-    o.seed = 1;
-    std::string error;
-    if (!velmor::SetUpRuntime(o, *engine, error)) return nullptr;
+    auto engine = velmor::bench::NewHeadlessGame("velmor-race-bench");
+    if (!engine) return nullptr;
     engine->System<BeforePhysics>();
     engine->System<AfterPhysics>();
     velmor::InstallAutoplayDriver(*engine);
