@@ -58,6 +58,7 @@ void DrawUi(Renderer& renderer, Frame& frame) {
     UiSystem* ui = UiSystem::Current();
     if (!ui) return;
     for (const UiDrawCommand& c : ui->drawList().commands) {
+        if (c.clipped) frame.ui.PushClip(ToPixels(c.clip));
         if (c.kind == UiDrawCommand::Kind::Rect) {
             TextureHandle tex = c.sprite.empty() ? TextureHandle{} : renderer.FindTexture(c.sprite);
             ImageFill fill;
@@ -77,6 +78,7 @@ void DrawUi(Renderer& renderer, Frame& frame) {
             frame.ui.DrawText(c.text, ToPixels(c.rect), style);
             if (c.caret) frame.ui.DrawCaret(c.text, ToPixels(c.rect), style);
         }
+        if (c.clipped) frame.ui.PopClip();
     }
     for (const UiWorldText& t : ui->worldTexts()) {
         WorldText w;

@@ -1,7 +1,8 @@
 // The menu screens on the shipped content, headless: loading "VehicleSelection" and
-// "MapSelection" of the newer menus, "MainMenu" and "Garage" of the older ones (parse, build, enter with the
-// lifecycle, and the screen's first frame): the first load in a fresh runtime, and then each replacing the
-// other as the player going back and forth does. Target: 30 ms each.
+// "MapSelection" of the newer menus, "MainMenu", "Garage" and the level list "LevelSelection" of
+// the older ones (parse, build, enter with the lifecycle, and the screen's first frame; the level
+// list also lays its two card rows out): the first load in a fresh runtime, and then each
+// replacing another as the player going back and forth does. Target: 30 ms each.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/nav/nav_world.h"
+#include "platform/ui/ui_system.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ void LoadScreen(benchmark::State& state, const char* scene, const char* other) {
         state.ResumeTiming();
         if (!engine->LoadScene(scene)) return state.SkipWithError("the screen did not load");
         engine->Frame(kFrame);
+        if (UiSystem* ui = UiSystem::Current()) ui->Layout();
     }
     state.counters["components"] = static_cast<double>(engine->componentCount());
 }
@@ -61,6 +64,7 @@ void FirstLoad(benchmark::State& state, const char* scene) {
         state.ResumeTiming();
         if (!engine->LoadScene(scene)) return state.SkipWithError("the screen did not load");
         engine->Frame(kFrame);
+        if (UiSystem* ui = UiSystem::Current()) ui->Layout();
         state.PauseTiming();
         engine.reset();
         state.ResumeTiming();
@@ -74,7 +78,11 @@ void BM_FirstLoadMapSelection(benchmark::State& state) {
     FirstLoad(state, "MapSelection");
 }
 BENCHMARK(BM_FirstLoadVehicleSelection)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_FirstLoadLevelSelection(benchmark::State& state) {
+    FirstLoad(state, "LevelSelection");
+}
 BENCHMARK(BM_FirstLoadMapSelection)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstLoadLevelSelection)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_LoadVehicleSelection(benchmark::State& state) {
     LoadScreen(state, "VehicleSelection", "MapSelection");
@@ -84,7 +92,11 @@ void BM_LoadMapSelection(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadVehicleSelection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+void BM_LoadLevelSelection(benchmark::State& state) {
+    LoadScreen(state, "LevelSelection", "MapSelection");
+}
 BENCHMARK(BM_LoadMapSelection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadLevelSelection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_FirstLoadMainMenu(benchmark::State& state) {
     FirstLoad(state, "MainMenu");

@@ -17,6 +17,8 @@ void EnvManager::OnCreate() {
         platform::LogError("EnvManager: no engine to load the race scene with");
         return;
     }
+    // Brought in by a race that was loaded straight: that race is the one to run.
+    if (engine->FindScene(kRaceScene)) return;
     // Added, not replacing: the landscape stays loaded underneath for the whole race.
     engine->LoadSceneAsync(kRaceScene, platform::LoadMode::Additive);
 }

@@ -1,6 +1,7 @@
 // EnvManager: sits in each map's landscape scene ("TraditionalEnv", "SnowEnv", "DessertEnv").
 // When created it shows the landscape (the first child of its node) and adds the race scene
-// "Racing" on top, so the race always runs inside the chosen map's landscape.
+// "Racing" on top, so the race always runs inside the chosen map's landscape; when the race is
+// already loaded (it asked for its landscape), it adds none.
 #pragma once
 
 #include "platform/core/component.h"

@@ -7,6 +7,7 @@
 #include "frontend/ExitManager.h"
 #include "frontend/GarageAnimator.h"
 #include "frontend/GarageManager.h"
+#include "frontend/LevelManager.h"
 #include "frontend/Loading.h"
 #include "frontend/MapSelection.h"
 #include "frontend/MenuManager.h"
@@ -18,6 +19,7 @@
 #include "frontend/ShopManager.h"
 #include "frontend/Specs.h"
 #include "frontend/UnlockOffersManager.h"
+#include "frontend/UnlockLvlAtFront.h"
 #include "frontend/VehicleSelection.h"
 #include "frontend/VehicleSelectionManager.h"
 #include "platform/core/registry.h"
@@ -252,6 +254,24 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("SetMusic", &SettingManager::SetMusic)
         .Op("GameQualitySettings", &SettingManager::GameQualitySettings)
         .Op("SwitchCarCtrl", &SettingManager::SwitchCarCtrl);
+    reg.Type<LevelManager>("VelmorGameSet.LevelManager")
+        .Field("playBtn", &LevelManager::playBtn)
+        .Field("racingLevelsScrollview", &LevelManager::racingLevelsScrollview)
+        .Field("parkingLevelsScrollview", &LevelManager::parkingLevelsScrollview)
+        .Field("objectiveTextTitle", &LevelManager::objectiveTextTitle)
+        .Field("objectiveText", &LevelManager::objectiveText)
+        .Field("objectivesStr", &LevelManager::objectivesStr)
+        .Field("racingLevelsContent", &LevelManager::racingLevelsContent)
+        .Field("parkingLevelsContent", &LevelManager::parkingLevelsContent)
+        .Op("UnlockLvlsCheck", &LevelManager::UnlockLvlsCheck)
+        .Op("PlayLevel", &LevelManager::PlayLevel)
+        // No argument: the back button to the garage.
+        .Op("SwitchScene", static_cast<void (LevelManager::*)(std::string)>(&LevelManager::SwitchScene))
+        .Op("OpenLink", &LevelManager::OpenLink);
+
+    reg.Type<UnlockLvlAtFront>("VelmorGameSet.UnlockLvlAtFront")
+        .Field("frontOffset", &UnlockLvlAtFront::frontOffset)
+        .Field("unlockPrefId", &UnlockLvlAtFront::unlockPrefId);
 }
 
 }  // namespace VelmorGameSet

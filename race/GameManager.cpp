@@ -1,8 +1,11 @@
 #include "race/GameManager.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "ads/PkgManager.h"
+#include "frontend/MapSelection.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
@@ -16,7 +19,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/path/follower_path.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_data.h"
@@ -32,6 +38,7 @@
 #include "platform/vehicle/mobile_control_panel.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/MyPlayer.h"
+#include "state/FrontEnd.h"
 #include "state/Helpers.h"
 #include "state/MyGlobalValues.h"
 #include "state/StoredKeys.h"
@@ -47,6 +54,7 @@ namespace {
 // The last race's level values, kept past the end of its scene.
 GameplayLevelValues lastLvlValues;
 bool haveLastLvlValues = false;
+int lastLvlCount = 0;
 
 constexpr double kNosBottleHiddenSeconds = 3.0;  // real time
 constexpr float kRespawnLift = 3.0f;             // units above the respawn point
@@ -64,6 +72,9 @@ constexpr float kBaseTopSpeed = 320.0f;
 constexpr float kTunedClutchInertia = 0.9f;
 constexpr float kTunedGearShiftDelay = 0.5f;
 constexpr int kNosIndicatorChild = 1;
+constexpr float kActionViewScale = 0.1f;
+constexpr int kLoadLookFrames = 3;         // frames to wait for the loading overlay's load
+constexpr float kTrackLookSeconds = 0.1f;  // game time between looks at the car's place
 }  // namespace
 
 // ------------------------------------------------------------------ creation and set-up
@@ -76,6 +87,29 @@ void GameManager::OnCreate() {
     MyGlobalValues::isTimeup = false;
     if (preparingLvlPanel) preparingLvlPanel->SetActive(true);
     setUpDone_ = SetUpLvlData();
+    if (setUpDone_) EnsureLandscape();
+}
+
+void GameManager::EnsureLandscape() {
+    // The newer menus and a race from the command line always come through a landscape scene.
+    if (RunningFrontEnd::Get() != FrontEnd::A) return;
+    platform::Engine* engine = platform::Engine::current();
+    if (!engine) return;
+    for (int map = 0; map < 3; ++map)
+        if (engine->FindScene(MapSelection::EnvSceneName(map))) return;
+    // Loaded straight (the older menus' level list): bring the map's light, fog and terrain in
+    // underneath; its manager sees the race already running and adds no second one.
+    engine->LoadSceneAsync(MapSelection::EnvSceneName(MyGlobalValues::selectedMap),
+                           platform::LoadMode::Additive);
+}
+
+std::string GameManager::RouteScene(const std::string& sceneName) {
+    if (RunningFrontEnd::Get() != FrontEnd::A) return sceneName;
+    // The newer menus' screens have their counterparts in the older set.
+    if (sceneName == "MapSelection") return "LevelSelection";
+    if (sceneName == "VehicleSelection") return "Garage";
+    if (sceneName == "Menu") return "MainMenu";
+    return sceneName;
 }
 
 void GameManager::Fail(const std::string& what) {
@@ -144,8 +178,17 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
         Fail("cars is not set");
         return false;
     }
-    const int vehicle = MyGlobalValues::selectedVehicle;
     const int count = cars->childCount();
+    if (RunningFrontEnd::Get() == FrontEnd::A) {
+        // The older menus choose the car in the garage, which stores it.
+        const int stored = platform::SettingsStore::Current().GetInt(Keys::SelectedCar);
+        const int clamped = stored < 0 || stored >= count ? 0 : stored;
+        if (clamped != stored)
+            platform::LogWarning("GameManager: stored SelectedCar " + std::to_string(stored) +
+                                 " is out of range; racing car 0");
+        MyGlobalValues::selectedVehicle = clamped;
+    }
+    const int vehicle = MyGlobalValues::selectedVehicle;
     if (vehicle < 0 || vehicle >= count) {
         Fail("selectedVehicle " + std::to_string(vehicle) + " is out of range: cars has " +
              std::to_string(count) + " vehicles");
@@ -169,8 +212,24 @@ bool GameManager::SetupPlayer(Node* currentLvl) {
 
 void GameManager::KeepLevelValues() {
     if (!_gameplayActiveLvl) return;
-    lastLvlValues = *static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get());
+    RememberLevel(*static_cast<const GameplayLevelValues*>(_gameplayActiveLvl.get()), GetTotalLvls());
+}
+
+void GameManager::RememberLevel(const GameplayLevelValues& values, int levelCount) {
+    lastLvlValues = values;
     haveLastLvlValues = true;
+    lastLvlCount = levelCount;
+}
+
+void GameManager::ForgetLastLevel() {
+    lastLvlValues = GameplayLevelValues{};
+    haveLastLvlValues = false;
+    lastLvlCount = 0;
+}
+
+int GameManager::LastLevelCount() {
+    if (Instance) return Instance->GetTotalLvls();
+    return lastLvlCount;
 }
 
 // ------------------------------------------------------------------ enable, first frame
@@ -308,7 +367,9 @@ void GameManager::FinishRace() {
 
 platform::Routine GameManager::MoveToGameover() {
     co_await platform::WaitRealtime(2.0);
-    if (platform::Engine* engine = platform::Engine::current()) engine->LoadSceneAsync("Gameover");
+    // Each menu set has its own results screen; exactly one of them pays.
+    const char* results = RunningFrontEnd::Get() == FrontEnd::A ? kEarningsScene : "Gameover";
+    if (platform::Engine* engine = platform::Engine::current()) engine->LoadSceneAsync(results);
 }
 
 // ------------------------------------------------------------------ action views
@@ -322,12 +383,13 @@ void GameManager::ShowAction(Node* actionCamObj) {
 }
 
 platform::Routine GameManager::HandleActionCams(platform::Ref<Node> actionCam) {
-    platform::Time::SetTimeScale(0.1f);
+    platform::Time::SetTimeScale(kActionViewScale);
     if (actionCam) actionCam->SetActive(true);
     co_await platform::WaitRealtime(3.0);
     if (actionCam) actionCam->SetActive(false);
     co_await platform::WaitRealtime(0.5);
-    platform::Time::SetTimeScale(1.0f);
+    // Only the view's own slow motion is undone: a pause (or any other scale) set meanwhile holds.
+    if (platform::Time::timeScale() == kActionViewScale) platform::Time::SetTimeScale(1.0f);
 }
 
 // ------------------------------------------------------------------ nitro
@@ -393,6 +455,65 @@ void GameManager::RespawnPlayer() {
     car->SetPositionAndRotation(zone->position() + platform::Vec3(0, kRespawnLift, 0), zone->rotation());
     if (platform::RigidBody* body = _currentPlayerBody.get())
         body->SetVelocity(car->forward() * kRespawnSpeed);
+    // The view comes along rather than swinging in from where the car was.
+    if (platform::ChaseCamera* chase = _chaseCam.get()) chase->SnapToTarget();
+}
+
+void GameManager::WatchCar() {
+    const platform::Canvas* controls = controlsCanvas.get();
+    Node* car = _currentPlayer.get();
+    if (!car || !controls || !controls->enabled() || MyGlobalValues::isRaceFinish) {
+        upsetFor_ = offTrackFor_ = sinceTrackLook_ = 0.0f;
+        return;
+    }
+    const float dt = platform::Time::deltaTime();
+    const float levelness = std::cos(std::clamp(upsetAngle, 0.0f, 180.0f) * platform::math::kDeg2Rad);
+    upsetFor_ = car->up().y < levelness ? upsetFor_ + dt : 0.0f;
+
+    if (!centreLine_ && waypointManagers && waypointManagers->childCount() > 0) {
+        Node* set = waypointManagers->GetChild(MyGlobalValues::selectedMap % waypointManagers->childCount());
+        Node* centre = set ? set->Find("CentreLane") : nullptr;
+        centreLine_ = centre ? centre->GetComponent<platform::FollowerPath>() : nullptr;
+        if (!centreLine_ && set) centreLine_ = set->GetComponentInChildren<platform::FollowerPath>();
+    }
+    // Where the car is on the track is looked up a few times a second: the search is the
+    // check's one real cost.
+    sinceTrackLook_ += dt;
+    if (sinceTrackLook_ >= kTrackLookSeconds) {
+        bool off = false;
+        if (platform::FollowerPath* line = centreLine_.get(); line && line->waypointCount() > 1) {
+            const platform::Vec3 p = car->position();
+            const platform::Vec3 q = line->PointAt(line->ClosestDistance(p));
+            lastOffBy_ = std::hypot(p.x - q.x, p.z - q.z);
+            off = lastOffBy_ > offTrackDistance;
+        }
+        offTrackFor_ = off ? offTrackFor_ + sinceTrackLook_ : 0.0f;
+        sinceTrackLook_ = 0.0f;
+    }
+
+    if (upsetFor_ >= upsetSeconds || offTrackFor_ >= offTrackSeconds) {
+        const platform::Vec3 at = car->position();
+        platform::Log(
+            std::string("GameManager: the car was ") +
+            (upsetFor_ >= upsetSeconds ? "upset" : "off the road (" + std::to_string(lastOffBy_) + " m)") +
+            " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) +
+            "; putting it back on the road");
+        AutoRespawn();
+        upsetFor_ = offTrackFor_ = 0.0f;
+    }
+}
+
+void GameManager::AutoRespawn() {
+    Node* car = _currentPlayer.get();
+    Node* zone = _respawnZone.get();
+    if (!zone && _currentLvl) zone = _currentLvl->Find("PlayerSpawnPoint");
+    if (!car || !zone) return;
+    car->SetPositionAndRotation(zone->position() + platform::Vec3(0, kRespawnLift, 0), zone->rotation());
+    if (platform::RigidBody* body = _currentPlayerBody.get()) {
+        body->SetAngularVelocity(platform::Vec3(0));
+        body->SetVelocity(car->forward() * kRespawnSpeed);
+    }
+    if (platform::ChaseCamera* chase = _chaseCam.get()) chase->SnapToTarget();
 }
 
 void GameManager::IsFirstTimeRespawnPressed() {
@@ -443,6 +564,8 @@ std::string GameManager::SpeedText(float kmh) {
 
 void GameManager::OnUpdate() {
     if (!setUpDone_) return;
+    HandleRaceKeys();
+    WatchCar();
     platform::VehicleController* controller = _currentPlayerController.get();
     if (platform::UiText* text = lvlText.get())
         if (controller) text->SetText(SpeedText(controller->speed));
@@ -468,6 +591,60 @@ void GameManager::OnUpdate() {
             target = panel ? panel->tiltInput * kTiltYawFactor : 0.0f;
         }
         chase->yawAngle += (target - chase->yawAngle) * kYawFollow;
+    }
+}
+
+bool GameManager::IsPausePanelShown() const {
+    if (MySettingsManager* settings = MySettingsManager::Instance.get()) {
+        const auto* canvas = settings->node()->GetComponent<platform::Canvas>();
+        return canvas && canvas->enabled();
+    }
+    const Node* panel = pausePanel.get();
+    return panel && panel->activeInHierarchy();
+}
+
+void GameManager::TogglePause() {
+    if (IsPausePanelShown()) {
+        if (MySettingsManager* settings = MySettingsManager::Instance.get()) {
+            settings->Resume();
+        } else {
+            if (Node* panel = pausePanel.get()) panel->SetActive(false);
+            HandleTimescale(1.0f);
+        }
+        return;
+    }
+    HandleTimescale(0.0f);
+    ShowPausePanel();
+}
+
+void GameManager::HandleRaceKeys() {
+    // The keyboard mirrors the race buttons, so it acts only while they are on screen.
+    const platform::Canvas* buttons = uiBtnsCanvas.get();
+    if (!buttons || !buttons->enabled() || MyGlobalValues::isRaceFinish) return;
+    using platform::Input;
+    using platform::Key;
+    if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P)) {
+        TogglePause();
+        return;
+    }
+    if (platform::Time::timeScale() == 0.0f) return;
+    if (Input::GetKeyDown(Key::N)) {
+        // Only an armed nitro button fires, as a tap would.
+        for (const auto& ref : nosBtn) {
+            const platform::Button* button = ref.get();
+            const Node* indicator = nullptr;
+            for (const auto& obj : nosBtnObj)
+                if (obj && button && obj.get() == button->node())
+                    indicator = obj->GetChild(kNosIndicatorChild);
+            if (button && button->interactable && indicator && indicator->activeSelf()) {
+                NOS();
+                break;
+            }
+        }
+    }
+    if (Input::GetKeyDown(Key::R)) {
+        IsFirstTimeRespawnPressed();
+        RespawnPlayer();
     }
 }
 
@@ -544,11 +721,37 @@ void GameManager::LoadThroughLoading(const std::string& sceneName, bool withAdve
         platform::LogWarning("GameManager: no scene name to load; staying in the race");
         return;
     }
+    std::shared_ptr<platform::AsyncLoad> load;
     if (MyLoading::Instance) {
         MyLoading::Instance->ShowLoading(sceneName);
     } else if (platform::Engine* engine = platform::Engine::current()) {
-        engine->LoadSceneAsync(sceneName);
+        load = engine->LoadSceneAsync(sceneName);
+        // Held until it is known to build, so that the time scale is set only for a load that
+        // goes through.
+        load->allowActivation = false;
     }
+    StartRoutine(ResumeTimeOnLoad(sceneName, std::move(load)));
+}
+
+platform::Routine GameManager::ResumeTimeOnLoad(std::string sceneName,
+                                                std::shared_ptr<platform::AsyncLoad> load) {
+    // The loading overlay starts its load a frame later.
+    for (int frames = 0; !load && frames < kLoadLookFrames; ++frames) {
+        co_await platform::NextFrame();
+        if (MyLoading* loading = MyLoading::Instance.get())
+            if (const auto& current = loading->currentLoad(); current && current->sceneName == sceneName)
+                load = current;
+    }
+    if (!load) co_return;
+    while (!load->failed && load->progress < 0.9f) co_await platform::NextFrame();
+    if (load->failed) {
+        // Nothing changes: a paused race stays paused under its panel.
+        platform::LogWarning("GameManager: '" + sceneName + "' did not load; the race stays as it was");
+        co_return;
+    }
+    // The scene that comes next starts with time running.
+    platform::Time::SetTimeScale(1.0f);
+    load->allowActivation = true;
 }
 
 void GameManager::Restart() {
@@ -556,7 +759,7 @@ void GameManager::Restart() {
 }
 
 void GameManager::SwitchScene(const std::string& sceneName) {
-    LoadThroughLoading(sceneName, true);
+    LoadThroughLoading(RouteScene(sceneName), true);
 }
 
 void GameManager::Next() {

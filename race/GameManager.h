@@ -19,6 +19,8 @@
 #include "race/GameplayLevel.h"
 
 namespace platform {
+class AsyncLoad;
+class FollowerPath;
 class AudioSource;
 class Button;
 class Camera;
@@ -58,6 +60,14 @@ public:
     platform::Ref<platform::Node> gasBtnObj;
     platform::Ref<platform::Node> preparingLvlPanel;
     platform::Ref<platform::Node> autoRaceMarker;
+    // The automatic pick-up: a car on its side or roof (its up axis within upsetAngle degrees of
+    // level or below) for upsetSeconds, or off the road (further than offTrackDistance from the
+    // track's centre line) for offTrackSeconds of game time, is put back at the last respawn
+    // point (the spawn point before the first).
+    float upsetAngle = 60.0f;
+    float upsetSeconds = 2.0f;
+    float offTrackDistance = 13.0f;
+    float offTrackSeconds = 1.0f;
     // The race's own pause panel, for a race started without the menus' settings overlay.
     platform::Ref<platform::Node> pausePanel;
     platform::Ref<platform::UiText> lvlNoText;
@@ -97,6 +107,15 @@ public:
     // Null before any race has been set up.
     static const GameplayLevelValues* GameplayActiveLvl();
     int GetTotalLvls() const;
+    // The number of race levels: Instance's, else what the last race had (0 before any race).
+    static int LastLevelCount();
+    // What a race leaves for the results screens (tests set and clear it as a race would).
+    static void RememberLevel(const GameplayLevelValues& values, int levelCount);
+    static void ForgetLastLevel();
+    // The older menus' results scene, loaded after a race instead of "Gameover".
+    static constexpr const char* kEarningsScene = "Earnings";
+    // A scene name of the newer menus turned into its counterpart while the older menus run.
+    static std::string RouteScene(const std::string& sceneName);
     // True once the level set-up succeeded; after a failure the application is quitting.
     bool setUpDone() const { return setUpDone_; }
 
@@ -156,6 +175,8 @@ public:
     static std::string SpeedText(float kmh);
 
     void OnCreate() override;
+    // Adds the selected map's landscape scene when the older menus loaded the race without one.
+    void EnsureLandscape();
     void OnEnable() override;
     void OnDisable() override;
     void OnStart() override;
@@ -175,6 +196,20 @@ private:
     void GameMusic();
     void SetupPlayerSounds();
     void LoadThroughLoading(const std::string& sceneName, bool withAdvert);
+    // Sets time running again once the load is known to build; a failed load leaves it alone.
+    platform::Routine ResumeTimeOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load);
+    // Esc / P / the back key pause and resume, N fires an armed nitro, R respawns.
+    void HandleRaceKeys();
+    // The automatic pick-up of an upset or strayed car (see upsetSeconds).
+    void WatchCar();
+    void AutoRespawn();
+    float upsetFor_ = 0.0f;
+    float offTrackFor_ = 0.0f;
+    float sinceTrackLook_ = 0.0f;
+    float lastOffBy_ = 0.0f;  // m from the centre line at the last look
+    platform::Ref<platform::FollowerPath> centreLine_;
+    bool IsPausePanelShown() const;
+    void TogglePause();
 
     bool setUpDone_ = false;
     bool nosBtnsCollected_ = false;

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/registry.h"
 #include "platform/path/path_follower.h"
+#include "platform/render/particle_emitter.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
@@ -19,13 +20,14 @@
 #include "race/NosBottle.h"
 #include "race/OnEvent.h"
 #include "race/PreparingLvl.h"
+#include "race/RaceHud.h"
 #include "race/RaysCollisionManager.h"
 #include "race/RemoveHurdleTrigger.h"
 #include "race/Timer.h"
+#include "race/WallScrape.h"
 #include "race/global/OnEvent.h"
 
 namespace VelmorGameSet {
-
 
 void RegisterRaceTypes(platform::Registry& reg) {
     reg.Type<GameplayLevel>("VelmorGameSet.GameplayLevel")
@@ -48,6 +50,10 @@ void RegisterRaceTypes(platform::Registry& reg) {
     // SetuAutoRace and HandleAutoRace both start the auto-race routine: the toggle button may
     // be wired to either name.
     reg.Type<GameManager>("VelmorGameSet.GameManager")
+        .Field("upsetAngle", &GameManager::upsetAngle)
+        .Field("upsetSeconds", &GameManager::upsetSeconds)
+        .Field("offTrackDistance", &GameManager::offTrackDistance)
+        .Field("offTrackSeconds", &GameManager::offTrackSeconds)
         .Field("cars", &GameManager::cars)
         .Field("lvlsData", &GameManager::lvlsData)
         .Field("hitParticles", &GameManager::hitParticles)
@@ -128,6 +134,18 @@ void RegisterRaceTypes(platform::Registry& reg) {
         .Field("loadingPanel", &PreparingLvl::loadingPanel);
 
     reg.Type<CountDown>("VelmorGameSet.CountDown").Op("StartGame", &CountDown::StartGame);
+
+    reg.Type<RaceHud>("VelmorGameSet.RaceHud")
+        .Field("placeText", &RaceHud::placeText)
+        .Field("lapText", &RaceHud::lapText)
+        .Field("rankInterval", &RaceHud::rankInterval);
+
+    reg.Type<WallScrape>("VelmorGameSet.WallScrape")
+        .Field("scrapeSound", &WallScrape::scrapeSound)
+        .Field("sparks", &WallScrape::sparks)
+        .Field("wallTag", &WallScrape::wallTag)
+        .Field("deceleration", &WallScrape::deceleration)
+        .Field("minSpeed", &WallScrape::minSpeed);
 
     reg.Type<Timer>("VelmorGameSet.Timer")
         .Field("timerText", &Timer::timerText)

@@ -1,6 +1,7 @@
 #include "results/ResultsTypes.h"
 
 #include "platform/core/registry.h"
+#include "results/GameoverManager.h"
 #include "results/MyGameoverManager.h"
 
 namespace VelmorGameSet {
@@ -15,6 +16,18 @@ void RegisterResultsTypes(platform::Registry& reg) {
         .Field("rankBars", &MyGameoverManager::rankBars)
         .Op("Replay", &MyGameoverManager::Replay)
         .Op("Next", &MyGameoverManager::Next);
+
+    reg.Type<GameoverManager>("VelmorGameSet.GameoverManager")
+        .Field("nextBtnObj", &GameoverManager::nextBtnObj)
+        .Field("titleText", &GameoverManager::titleText)
+        .Field("positionText", &GameoverManager::positionText)
+        .Field("distanceText", &GameoverManager::distanceText)
+        .Field("driftText", &GameoverManager::driftText)
+        .Field("timeText", &GameoverManager::timeText)
+        .Field("totalText", &GameoverManager::totalText)
+        .Field("_totalScore", &GameoverManager::_totalScore)
+        .Op("GameResults", &GameoverManager::GameResults)
+        .Op("DoubleCash", &GameoverManager::DoubleCash);
 }
 
 }  // namespace VelmorGameSet

@@ -345,8 +345,43 @@ void Mixer::Mix(float* out, size_t frames) {
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_)
         if (v.inUse && v.state == VoiceState::Playing && v.clip) MixVoice(v, out, frames);
-    // Loud overlaps clip at full scale rather than wrap in the device's integer conversion.
-    for (size_t i = 0; i < frames * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // The master bus: headroom, then a stereo-linked peak limiter. The gain drops at once to what
+    // holds the frame under the ceiling and glides back up, so loud overlaps duck instead of
+    // clipping; the gain never rises above what the frame allows.
+    const float release =
+        1.0f - std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(std::max(sampleRate_, 1))));
+    float g = limiterGain_;
+    for (size_t f = 0; f < frames; ++f) {
+        float& l = out[f * kChannels];
+        float& r = out[f * kChannels + 1];
+        l *= headroom_;
+        r *= headroom_;
+        const float peak = std::max(std::abs(l), std::abs(r));
+        const float allowed = peak > kLimiterCeiling ? kLimiterCeiling / peak : 1.0f;
+        g = allowed < g ? allowed : g + (allowed - g) * release;
+        l *= g;
+        r *= g;
+    }
+    limiterGain_ = g;
+}
+
+void Mixer::SetHeadroom(float gain) {
+    if (!std::isfinite(gain)) {
+        LogWarning("Mixer: a non-finite headroom is ignored");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    headroom_ = std::clamp(gain, 0.0f, 1.0f);
+}
+
+float Mixer::headroom() const {
+    std::lock_guard lock(mutex_);
+    return headroom_;
+}
+
+float Mixer::limiterGain() const {
+    std::lock_guard lock(mutex_);
+    return limiterGain_;
 }
 
 void Mixer::Advance(size_t frames) {

@@ -1,6 +1,8 @@
 // Mixer: a set of voices, each playing one clip with its own volume, mute, loop, pitch
 // (by resampling), stereo pan and a blend toward 3D placement relative to one listener,
-// summed into interleaved stereo float frames under a master (listener) volume.
+// summed into interleaved stereo float frames under a master (listener) volume. The master bus
+// leaves headroom and ends in a peak limiter, so however many voices sound together no sample
+// leaves full scale.
 //
 // The game thread issues commands; an audio device may call Mix from its own thread. One
 // small mutex guards the voices; the game thread never holds it for more than a command.
@@ -55,6 +57,11 @@ public:
     static constexpr float kSpatialPanWidth = 0.6f;
     // Volume changes glide over this many frames instead of stepping (no zipper clicks).
     static constexpr size_t kGainRampFrames = 128;
+    // The master bus: the sum is scaled by the headroom, then held under the limiter's ceiling
+    // (instant attack, a smooth release back to unity).
+    static constexpr float kDefaultHeadroom = 0.5f;
+    static constexpr float kLimiterCeiling = 1.0f;
+    static constexpr float kLimiterReleaseSeconds = 0.08f;
 
     explicit Mixer(int sampleRate = kDefaultSampleRate);
     Mixer(const Mixer&) = delete;
@@ -93,6 +100,11 @@ public:
     // The global listener volume, 0..1.
     void SetMasterVolume(float volume);
     float masterVolume() const;
+    // The master bus's headroom gain, 0..1 (1: the sum as it is, still limited).
+    void SetHeadroom(float gain);
+    float headroom() const;
+    // The limiter's gain now: 1 while nothing is held down.
+    float limiterGain() const;
 
     // Renders `frames` interleaved stereo frames into `out` (overwritten) and advances voices.
     void Mix(float* out, size_t frames);
@@ -123,6 +135,8 @@ private:
     int sampleRate_;
     ListenerPose listener_;
     float masterVolume_ = 1.0f;
+    float headroom_ = kDefaultHeadroom;
+    float limiterGain_ = 1.0f;
 };
 
 }  // namespace platform

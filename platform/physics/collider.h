@@ -30,6 +30,9 @@ public:
 
     bool isTrigger = false;
     Vec3 center{0, 0, 0};  // centre of the shape in the node's local space
+    // The surface of a collider without a body of its own (walls, ground): how it grips what
+    // slides on it, multiplied with the other side's. Read when the collider enters the world.
+    float friction = 0.5f;
 
     // The body this collider moves with; null when static.
     RigidBody* attachedRigidbody() const;

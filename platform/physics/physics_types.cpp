@@ -1,5 +1,4 @@
 #include "platform/physics/physics_types.h"
-#include "platform/physics/physics_settings.h"
 
 #include "platform/core/registry.h"
 #include "platform/physics/box_collider.h"
@@ -7,13 +6,15 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/height_field_collider.h"
 #include "platform/physics/mesh_collider.h"
+#include "platform/physics/physics_settings.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 
 namespace platform {
 
 void RegisterPhysicsTypes(Registry& reg) {
-    reg.Type<PhysicsSettings>("Physics.PhysicsSettings").Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
+    reg.Type<PhysicsSettings>("Physics.PhysicsSettings")
+        .Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
     reg.Alias("PhysicsSettings", "Physics.PhysicsSettings");
     reg.Type<RigidBody>("Physics.RigidBody")
         .Field("mass", &RigidBody::mass)
@@ -32,7 +33,8 @@ void RegisterPhysicsTypes(Registry& reg) {
     // The base, so references like "path#Collider" accept any shape.
     reg.Type<Collider>("Physics.Collider")
         .Field("isTrigger", &Collider::isTrigger)
-        .Field("center", &Collider::center);
+        .Field("center", &Collider::center)
+        .Field("friction", &Collider::friction);
     reg.Alias("Collider", "Physics.Collider");
 
     reg.Type<BoxCollider>("Physics.BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);

@@ -30,6 +30,10 @@ constexpr float kRestingOverlap = 0.005f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
 bool Finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -513,6 +517,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.object->setCollisionShape(s.build.shape.get());
             s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
             s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | noResponse);
+            s.object->setFriction(std::max(Finite(c.friction, 0.5f), 0.0f));
             s.object->setUserPointer(&s.info);
             world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter);
@@ -527,6 +532,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
                                   noResponse);
             rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             rb->setActivationState(DISABLE_DEACTIVATION);
+            rb->setFriction(std::max(Finite(c.friction, 0.5f), 0.0f));
             const btTransform pose = BodyTarget(*body) * s.rel;
             rb->setWorldTransform(pose);
             rb->setInterpolationWorldTransform(pose);

@@ -186,6 +186,8 @@ MaterialPtr MeshRenderer::sharedMaterial() {
             ownMaterial_->name = (node() ? node()->name() : std::string("?")) + " (own)";
         }
         ownMaterial_->color = color;
+        // A see-through colour draws blended (blob shadows, glass).
+        ownMaterial_->transparent = color.w < 1.0f;
         return ownMaterial_;
     }
     if (!resolved_ || resolvedName_ != material) {

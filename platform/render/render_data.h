@@ -139,7 +139,8 @@ struct RenderWorld {
     DirectionalLight light;
     bool lightEnabled = true;
     Color ambient{0.35f, 0.35f, 0.4f, 1.0f};
-    FogSettings fog;  // linear between start and end
+    FogSettings fog;           // linear between start and end
+    bool skyGradient = false;  // a sky with a horizon and the sun behind sky-clearing cameras
 
     void Clear() {
         items.clear();

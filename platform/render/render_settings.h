@@ -16,6 +16,9 @@ public:
     Color fogColor{0.7f, 0.75f, 0.8f, 1.0f};
     float fogStart = 50.0f;
     float fogEnd = 400.0f;
+    // Draw a sky rather than a flat colour: skyColor overhead paling to the horizon (the fog's
+    // colour when there is fog) and the sun where the scene's light comes from.
+    bool skyGradient = false;
 
     // The settings of the active scene: the last enabled one in the active scene, else the last
     // enabled one anywhere; null when there is none.

@@ -75,6 +75,7 @@ void CollectScenes(const Engine& engine, Frame& frame,
         world.light.intensity = w.light->intensity;
     }
     world.ambient = look.ambientColor;
+    world.skyGradient = look.skyGradient;
     world.fog = Application::fog();
 
     for (MeshRenderer* r : w.renderers) {

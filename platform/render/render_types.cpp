@@ -53,7 +53,8 @@ void RegisterRenderTypes(Registry& registry) {
         .Field("fog", &RenderSettings::fog)
         .Field("fogColor", &RenderSettings::fogColor)
         .Field("fogStart", &RenderSettings::fogStart)
-        .Field("fogEnd", &RenderSettings::fogEnd);
+        .Field("fogEnd", &RenderSettings::fogEnd)
+        .Field("skyGradient", &RenderSettings::skyGradient);
     registry.Type<MotionBlur>("MotionBlur").Field("amount", &MotionBlur::amount);
     registry.Type<ParticleEmitter>("ParticleEmitter")
         .Field("playOnEnable", &ParticleEmitter::playOnEnable)

@@ -138,6 +138,39 @@ void main() {
 }
 )";
 
+// The sky behind everything a camera clears to its sky colour: the camera's colour overhead
+// fading to a paler haze at the horizon (the fog's colour when there is fog), a darker band
+// below it, and the sun where the light comes from.
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uEye);
+    float up = dir.y;
+    vec3 c = up >= 0.0 ? mix(uHorizon, uZenith, smoothstep(0.0, 0.5, up))
+                       : mix(uHorizon, uHorizon * 0.82, smoothstep(0.0, 0.25, -up));
+    float d = max(dot(dir, uSunDir), 0.0);
+    c += uSunColor * (0.25 * pow(d, 48.0) + smoothstep(0.9990, 0.9994, d));
+    fragColor = vec4(min(c, vec3(1.0)), 1.0);
+}
+)";
+
 GLuint Compile(GLenum type, const char* src, const char* name) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -279,7 +312,8 @@ struct Renderer::Impl {
     std::unique_ptr<SdlGlContext> context;
     std::unique_ptr<FontAtlas> font;
     TextureHandle fontTexture;
-    Program meshProgram, spriteProgram, particleProgram;
+    Program meshProgram, spriteProgram, particleProgram, skyProgram;
+    GLuint skyVao = 0;
     GLuint spriteVao = 0, spriteVbo = 0;
     GLuint particleVao = 0, cornerVbo = 0, instanceVbo = 0;
     GLuint whiteTexture = 0, dotTexture = 0;
@@ -316,11 +350,11 @@ struct Renderer::Impl {
         scaled.Destroy();
         GLuint bufs[] = {spriteVbo, cornerVbo, instanceVbo};
         glDeleteBuffers(3, bufs);
-        GLuint vaos[] = {spriteVao, particleVao};
-        glDeleteVertexArrays(2, vaos);
+        GLuint vaos[] = {spriteVao, particleVao, skyVao};
+        glDeleteVertexArrays(3, vaos);
         GLuint tex[] = {whiteTexture, dotTexture};
         glDeleteTextures(2, tex);
-        for (Program* p : {&meshProgram, &spriteProgram, &particleProgram})
+        for (Program* p : {&meshProgram, &spriteProgram, &particleProgram, &skyProgram})
             if (p->id) glDeleteProgram(p->id);
     }
 
@@ -350,6 +384,7 @@ struct Renderer::Impl {
     void DrawUi(Target& target);
     void DrawSprites(const std::vector<SpriteVertex>& verts, GLuint texture, const Mat4& mvp);
     void SetFogUniforms(Program& p);
+    void DrawSky(const CameraView& cam, const Mat4& viewProj);
     bool EnsureScreen();
     Image ReadTarget(const Target& t);
 };
@@ -360,7 +395,9 @@ bool Renderer::Impl::Init(const RendererOptions& o) {
     meshProgram.id = Link(kMeshVs, kMeshFs, "mesh");
     spriteProgram.id = Link(kSpriteVs, kSpriteFs, "sprite");
     particleProgram.id = Link(kParticleVs, kParticleFs, "particle");
-    if (!meshProgram.id || !spriteProgram.id || !particleProgram.id) return false;
+    skyProgram.id = Link(kSkyVs, kSkyFs, "sky");
+    if (!meshProgram.id || !spriteProgram.id || !particleProgram.id || !skyProgram.id) return false;
+    glGenVertexArrays(1, &skyVao);
 
     glGenVertexArrays(1, &spriteVao);
     glGenBuffers(1, &spriteVbo);
@@ -463,6 +500,34 @@ bool Renderer::Impl::EnsureScreen() {
     return screen.Create(w, h, true);
 }
 
+void Renderer::Impl::DrawSky(const CameraView& cam, const Mat4& viewProj) {
+    Program& p = skyProgram;
+    const FogSettings& fog = frame.world.fog;
+    const Vec3 zenith(cam.background);
+    // Without fog the horizon is the sky colour washed out toward white.
+    const Vec3 horizon = fog.enabled ? Vec3(fog.r, fog.g, fog.b) : glm::mix(zenith, Vec3(1.0f), 0.45f);
+    const DirectionalLight& light = frame.world.light;
+    Vec3 toSun = -light.direction;
+    toSun = glm::length(toSun) > 1e-6f ? glm::normalize(toSun) : Vec3(0, 1, 0);
+    const Vec3 sun =
+        frame.world.lightEnabled ? Vec3(light.color) * std::clamp(light.intensity, 0.0f, 2.0f) : Vec3(0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(p.id);
+    p.Set("uInvViewProj", glm::inverse(viewProj));
+    p.Set("uEye", cam.position);
+    p.Set("uZenith", zenith);
+    p.Set("uHorizon", horizon);
+    p.Set("uSunDir", toSun);
+    p.Set("uSunColor", sun);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
 void Renderer::Impl::SetFogUniforms(Program& p) {
     const FogSettings& fog = frame.world.fog;
     p.Set("uFog", fog.enabled);
@@ -551,6 +616,8 @@ void Renderer::Impl::DrawCamera(const CameraView& cam, Target& target, bool useH
     }
     const Mat4 view = ViewMatrix(cam);
     const Mat4 proj = ProjectionMatrix(cam, static_cast<float>(vw) / static_cast<float>(vh));
+    if (frame.world.skyGradient && cam.clear == CameraClear::SkyColor && !cam.orthographic)
+        DrawSky(cam, proj * view);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -24,7 +24,8 @@ public:
         Slider,
         InputField,
         LayoutGroup,
-        TextMesh
+        TextMesh,
+        ScrollRect
     };
     explicit UiComponent(Kind kind) : kind_(kind) {}
     Kind uiKind() const { return kind_; }

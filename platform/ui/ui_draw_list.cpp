@@ -1,9 +1,17 @@
 #include "platform/ui/ui_draw_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
 namespace platform {
+
+UiRect UiRect::Intersect(const UiRect& o) const {
+    const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    const float x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+    return UiRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 namespace {
 
 constexpr std::array<const char*, 9> kAlignments = {

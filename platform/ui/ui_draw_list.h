@@ -17,6 +17,11 @@ namespace platform {
 struct UiRect {
     float x = 0, y = 0, width = 0, height = 0;
     bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    bool Overlaps(const UiRect& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+    // The common part of both (zero size when they do not meet).
+    UiRect Intersect(const UiRect& o) const;
     Vec2 center() const { return Vec2(x + width * 0.5f, y + height * 0.5f); }
     bool operator==(const UiRect&) const = default;
 };
@@ -47,6 +52,9 @@ struct UiDrawCommand {
     Kind kind = Kind::Rect;
     UiRect rect;  // screen pixels
     Color color{1, 1, 1, 1};
+    // Inside a scroll view: only the part within `clip` shows.
+    bool clipped = false;
+    UiRect clip;
 
     // Rect: a sprite by name (empty: plain colour) showing fillAmount (0..1) of itself.
     std::string sprite;

@@ -13,6 +13,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/pointer_trigger.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_mesh.h"
 #include "platform/ui/ui_image.h"
@@ -60,6 +61,17 @@ void UiSystem::AddCanvas(Canvas* c) {
 void UiSystem::RemoveCanvas(Canvas* c) {
     std::erase(canvases_, c);
     stale_ = true;
+}
+
+void UiSystem::AddScrollRect(ScrollRect* s) {
+    if (std::find(scrollRects_.begin(), scrollRects_.end(), s) == scrollRects_.end())
+        scrollRects_.push_back(s);
+}
+
+void UiSystem::RemoveScrollRect(ScrollRect* s) {
+    std::erase(scrollRects_, s);
+    for (auto& p : presses_)
+        if (p.scroll.get() == s) p.scroll.reset();
 }
 
 void UiSystem::AddTextMesh(TextMesh* t) {
@@ -117,6 +129,7 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
     Slider* slider = nullptr;
     InputField* field = nullptr;
     HorizontalLayoutGroup* group = nullptr;
+    ScrollRect* scroll = nullptr;
     bool trigger = false;
     for (auto& c : n->components()) {
         if (c->destroyed()) continue;
@@ -150,6 +163,9 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
             case UiComponent::Kind::LayoutGroup:
                 if (!group && u->isActiveAndEnabled()) group = static_cast<HorizontalLayoutGroup*>(u);
                 break;
+            case UiComponent::Kind::ScrollRect:
+                if (!scroll && u->isActiveAndEnabled()) scroll = static_cast<ScrollRect*>(u);
+                break;
             case UiComponent::Kind::TextMesh:
                 break;
         }
@@ -172,6 +188,16 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
     }
     const UiRect screen = ToScreen(xf.scale, xf.offset, local);
     nodes_.push_back({n, screen});
+    if (scroll) {
+        // The view itself takes touches anywhere inside it, so a drag may start between cards.
+        handler.scroll = scroll;
+        handler.clip = handler.clipped ? handler.clip.Intersect(screen) : screen;
+        handler.clipped = true;
+        scroll->view_ = local;
+        scroll->unitsToScreen_ = std::abs(xf.scale.x) > 0 ? std::abs(xf.scale.x) : 1.0f;
+    }
+    // Wholly outside its scroll view: nothing of it shows or takes touches.
+    const bool hidden = handler.clipped && !handler.clip.Overlaps(screen);
 
     if (button || trigger || slider || field) {
         handler.node = n;
@@ -182,8 +208,8 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
 
     const Color tint = button ? button->tint() : Color(1, 1, 1, 1);
     const float textScale = std::abs(xf.scale.y);
-    if (image) {
-        if (image->raycastTarget) targets_.push_back({n, screen, handler.node, handler.blocked});
+    if (image && !hidden) {
+        if (image->raycastTarget) AddTarget(n, screen, handler);
         if (draw) {
             UiDrawCommand cmd;
             cmd.kind = UiDrawCommand::Kind::Rect;
@@ -196,12 +222,13 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
             cmd.fillAmount = image->fill();
             cmd.fillOrigin = image->fillOrigin;
             cmd.fillClockwise = image->fillClockwise;
+            cmd.clipped = handler.clipped;
+            cmd.clip = handler.clip;
             drawList_.commands.push_back(std::move(cmd));
         }
     }
-    if (text) {
-        if (text->raycastTarget && !(image && image->raycastTarget))
-            targets_.push_back({n, screen, handler.node, handler.blocked});
+    if (text && !hidden) {
+        if (text->raycastTarget && !(image && image->raycastTarget)) AddTarget(n, screen, handler);
         const InputField* editing = focusedField();
         const bool caret = editing && editing->textComponent.get() == text && caretVisible();
         if (draw && (!text->text.empty() || caret)) {
@@ -214,10 +241,14 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
             cmd.alignment = text->alignmentValue();
             cmd.wrap = text->wrap;
             cmd.caret = caret;
+            cmd.clipped = handler.clipped;
+            cmd.clip = handler.clip;
             drawList_.commands.push_back(std::move(cmd));
         }
     }
     if (group) group->Arrange(local);
+    if (handler.scroll && handler.scroll != scroll && handler.scroll->ContentNode() == n)
+        MeasureContent(handler.scroll, n, local);
 
     const auto& children = n->children();
     for (size_t i = 0; i < children.size(); ++i) {
@@ -227,12 +258,36 @@ void UiSystem::Walk(Node* n, const UiRect& parentRect, const Xf& parentXf, Handl
     }
 }
 
+void UiSystem::AddTarget(Node* n, const UiRect& screen, const HandlerCtx& ctx) {
+    targets_.push_back({n, screen, ctx.node, ctx.blocked, ctx.scroll, ctx.clipped, ctx.clip});
+}
+
+void UiSystem::MeasureContent(ScrollRect* scroll, Node* content, const UiRect& local) {
+    const RectTransform* own = content->GetComponent<RectTransform>();
+    if (!own) return;
+    Vec2 lo(local.x, local.y), hi(local.x + local.width, local.y + local.height);
+    for (const auto& c : content->children()) {
+        Node* child = c.get();
+        if (child->destroyed() || !child->activeSelf()) continue;
+        UiRect r = local;
+        if (const RectTransform* rt = child->GetComponent<RectTransform>()) r = rt->RectIn(local);
+        r.x += child->localPosition().x;
+        r.y += child->localPosition().y;
+        lo = glm::min(lo, Vec2(r.x, r.y));
+        hi = glm::max(hi, Vec2(r.x + r.width, r.y + r.height));
+    }
+    scroll->boundsMin_ = lo - own->anchoredPosition;
+    scroll->boundsMax_ = hi - own->anchoredPosition;
+    scroll->haveBounds_ = true;
+}
+
 UiSystem::Hit UiSystem::HitTest(Vec2 point) {
     if (stale_) Layout();
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
         if (!it->screen.Contains(point)) continue;
+        if (it->clipped && !it->clip.Contains(point)) continue;  // the part a scroll view hides
         if (it->blocked) continue;  // not interactable: the touch goes to what lies beneath
-        return Hit{it->node, it->handler};
+        return Hit{it->node, it->handler, it->scroll};
     }
     return Hit{};
 }
@@ -262,6 +317,12 @@ UiSystem::Press* UiSystem::FindPress(int64_t id) {
 
 void UiSystem::OnFrameBegin(float realDelta) {
     stale_ = true;  // last frame's code and loads may have changed anything
+    lastRealDelta_ = std::max(realDelta, 0.0f);
+    for (size_t i = 0; i < scrollRects_.size(); ++i) {
+        ScrollRect* s = scrollRects_[i];
+        s->Coast(lastRealDelta_);
+        s->Clamp();
+    }
     // Kept within one blink so a field left focused for hours still blinks evenly.
     caretClock_ = std::fmod(caretClock_ + std::max(realDelta, 0.0f), InputField::kCaretBlinkPeriod);
     InputSystem* in = InputSystem::Current();
@@ -305,7 +366,7 @@ void UiSystem::OnFrameBegin(float realDelta) {
                         if (presses_[i].touchId == t.id) {
                             Press p = std::move(presses_[i]);
                             presses_.erase(presses_.begin() + static_cast<long>(i));
-                            p.position = t.position;
+                            UpdatePress(p, t);
                             Node* h = p.handler.get();
                             EndPress(p, h && HitTest(t.position).handler == h);
                             break;
@@ -334,6 +395,12 @@ void UiSystem::BeginPress(const Touch& t) {
     p.touchId = t.id;
     p.position = t.position;
     p.handler = hit.handler;
+    if (ScrollRect* s = hit.scroll) {
+        p.scroll = s;
+        p.downAt = t.position;
+        p.contentAtDown = s->contentPosition();
+        s->StopMovement();  // a finger catches a coasting list
+    }
     if (InputField* f = focusedField(); f && f->node() != hit.handler) Unfocus(f, true);
 
     if (Node* h = p.handler.get()) {
@@ -379,8 +446,36 @@ void UiSystem::BeginPress(const Touch& t) {
     presses_.push_back(std::move(p));
 }
 
+void UiSystem::DragScroll(Press& p, Vec2 position) {
+    ScrollRect* s = p.scroll.get();
+    if (!s || !s->isActiveAndEnabled() || p.slider) return;  // a slider keeps its own drag
+    Vec2 moved = (position - p.downAt) / s->unitsToScreen_;
+    if (!s->horizontal) moved.x = 0;
+    if (!s->vertical) moved.y = 0;
+    if (!p.dragging) {
+        if (glm::length(moved) < s->dragThreshold) return;
+        // Now a drag: what the finger went down on gets no click.
+        p.dragging = true;
+        s->dragging_ = true;
+        if (Button* b = p.button.get()) b->pressed_ = false;
+        p.button.reset();
+        for (auto& [trig, token] : p.triggers)
+            if (PointerTrigger* tr = trig.get()) tr->Release(token);
+        p.triggers.clear();
+    }
+    const Vec2 before = s->contentPosition();
+    s->SetContentPosition(p.contentAtDown + moved);
+    // The fling speed follows the finger, smoothed over about a tenth of a second.
+    if (lastRealDelta_ > 0) {
+        const Vec2 now = (s->contentPosition() - before) / lastRealDelta_;
+        s->velocity_ = glm::mix(s->velocity_, now, std::min(1.0f, lastRealDelta_ * 10.0f));
+    }
+    stale_ = true;
+}
+
 void UiSystem::UpdatePress(Press& p, const Touch& t) {
     p.position = t.position;
+    if (p.scroll) DragScroll(p, t.position);
     if (t.phase == TouchPhase::Moved)
         if (Slider* s = p.slider.get(); s && s->isActiveAndEnabled() && s->interactable) {
             if (auto r = CachedRectOf(s->node())) s->SetFromPointer(*r, t.position);
@@ -395,6 +490,7 @@ void UiSystem::UpdatePress(Press& p, const Touch& t) {
 }
 
 void UiSystem::EndPress(Press& p, bool overSameHandler) {
+    if (ScrollRect* s = p.scroll.get()) s->dragging_ = false;
     if (Button* b = p.button.get()) b->pressed_ = false;
     for (auto& [trig, token] : p.triggers)
         if (PointerTrigger* tr = trig.get()) tr->Release(token);
@@ -404,6 +500,7 @@ void UiSystem::EndPress(Press& p, bool overSameHandler) {
 }
 
 void UiSystem::ReleaseWithoutClick(Press& p) {
+    if (ScrollRect* s = p.scroll.get()) s->dragging_ = false;
     if (Button* b = p.button.get()) b->pressed_ = false;
     for (auto& [trig, token] : p.triggers)
         if (PointerTrigger* tr = trig.get()) tr->Release(token);

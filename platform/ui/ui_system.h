@@ -5,7 +5,10 @@
 // touches and nodes whose button, slider or input field is not interactable (their pointer
 // triggers with them). The element's node or its nearest parent with a button, pointer trigger,
 // slider or input field handles it, and becomes the current selection (a press on nothing clears
-// it). It then feeds the focused input field this frame's typing. Before rendering it builds the
+// it). Inside a scroll view only the part within the view is touched and drawn (draw commands
+// carry the view as their clip); a press there that moves past the view's drag threshold drags
+// the content instead of clicking, and a released drag coasts. It then feeds the focused input
+// field this frame's typing. Before rendering it builds the
 // draw list and the world texts; the focused field's label carries its blinking caret.
 #pragma once
 
@@ -25,6 +28,7 @@ class PointerTrigger;
 class Slider;
 class InputField;
 class TextMesh;
+class ScrollRect;
 struct Touch;
 
 class UiSystem : public EngineSystem {
@@ -41,8 +45,9 @@ public:
     void OnRender() override;
 
     struct Hit {
-        Node* target = nullptr;   // the element the finger is on
-        Node* handler = nullptr;  // the node that takes the touch (null: it just blocks)
+        Node* target = nullptr;        // the element the finger is on
+        Node* handler = nullptr;       // the node that takes the touch (null: it just blocks)
+        ScrollRect* scroll = nullptr;  // the scroll view the element lies in, if any
     };
     // Where a touch at this screen point lands. Uses this frame's layout (made on first need
     // each frame, and again after UI code ran); call Layout() first after moving things.
@@ -85,6 +90,8 @@ public:
     // --- for the UI components ---
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
+    void AddScrollRect(ScrollRect* s);
+    void RemoveScrollRect(ScrollRect* s);
     void AddTextMesh(TextMesh* t);
     void RemoveTextMesh(TextMesh* t);
     void Focus(InputField* f);
@@ -97,7 +104,10 @@ private:
     };
     struct HandlerCtx {
         Node* node = nullptr;
-        bool blocked = false;  // not interactable: touches pass over it
+        bool blocked = false;          // not interactable: touches pass over it
+        ScrollRect* scroll = nullptr;  // the innermost scroll view above
+        bool clipped = false;          // drawn and touched only inside `clip` (screen pixels)
+        UiRect clip;
     };
     struct NodeEntry {
         const Node* node;
@@ -108,6 +118,9 @@ private:
         UiRect screen;
         Node* handler;
         bool blocked;
+        ScrollRect* scroll;
+        bool clipped;
+        UiRect clip;
     };
     struct Press {
         int64_t touchId = 0;
@@ -116,6 +129,11 @@ private:
         Ref<Slider> slider;
         std::vector<std::pair<Ref<PointerTrigger>, uint64_t>> triggers;
         Vec2 position{0, 0};
+        // A press inside a scroll view: where it went down and where the content was then.
+        Ref<ScrollRect> scroll;
+        Vec2 downAt{0, 0};
+        Vec2 contentAtDown{0, 0};
+        bool dragging = false;
     };
 
     void Run(bool draw);
@@ -125,11 +143,16 @@ private:
     void UpdatePress(Press& p, const Touch& t);
     void EndPress(Press& p, bool overSameHandler);
     void ReleaseWithoutClick(Press& p);
+    void DragScroll(Press& p, Vec2 position);
+    void AddTarget(Node* n, const UiRect& screen, const HandlerCtx& ctx);
+    void MeasureContent(ScrollRect* scroll, Node* content, const UiRect& local);
     Press* FindPress(int64_t id);
     std::optional<UiRect> CachedRectOf(const Node* node);
 
     std::vector<Canvas*> canvases_;  // enabled, in no particular order
     std::vector<TextMesh*> textMeshes_;
+    std::vector<ScrollRect*> scrollRects_;
+    float lastRealDelta_ = 0.0f;
     std::vector<NodeEntry> nodes_;
     std::vector<Target> targets_;  // draw order: hit-tested back to front
     bool stale_ = true;

@@ -8,6 +8,7 @@
 #include "platform/ui/keyframe_animation.h"
 #include "platform/ui/pointer_trigger.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/sequence.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_mesh.h"
@@ -111,6 +112,16 @@ void RegisterUiTypes(Registry& reg) {
         .Field("padding", &HorizontalLayoutGroup::padding)
         .Field("childAlignment", &HorizontalLayoutGroup::childAlignment);
     reg.Alias("HorizontalLayoutGroup", "UI.HorizontalLayoutGroup");
+
+    reg.Type<ScrollRect>("UI.ScrollRect")
+        .Field("content", &ScrollRect::content)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("dragThreshold", &ScrollRect::dragThreshold)
+        .Op("StopMovement", &ScrollRect::StopMovement);
+    reg.Alias("ScrollRect", "UI.ScrollRect");
 
     reg.Type<TextMesh>("UI.TextMesh")
         .Field("text", &TextMesh::text)

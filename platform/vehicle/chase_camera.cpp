@@ -6,6 +6,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -96,8 +98,10 @@ void ChaseCamera::Follow(float dt, bool snap) {
     const Vec3 behind = math::AngleAxis(currentYaw_, math::kUp) * math::kForward;
     Vec3 p = tp - behind * viewDistance();
     p.y = currentHeight_;
+    const Vec3 look = tp + math::kUp * lookAtHeight;
+    p = Unblocked(look, p);
     node()->SetPosition(p);
-    node()->LookAt(tp + math::kUp * lookAtHeight);
+    node()->LookAt(look);
     placed_ = true;
 
     const float lo = minFieldOfView, hi = maxFieldOfView;
@@ -106,6 +110,27 @@ void ChaseCamera::Follow(float dt, bool snap) {
     currentFieldOfView =
         snap ? wanted : currentFieldOfView + (wanted - currentFieldOfView) * Ease(fieldOfViewDamping, dt);
     ApplyFieldOfView();
+}
+
+Vec3 ChaseCamera::Unblocked(Vec3 look, Vec3 wanted) const {
+    PhysicsWorld* world = PhysicsWorld::Current();
+    const Vec3 d = wanted - look;
+    const float full = glm::length(d);
+    if (!world || collisionRadius <= 0.0f || full < 1e-4f) return wanted;
+    const Vec3 dir = d / full;
+    const Node* t = target.get();
+    const RigidBody* own = t ? t->GetComponentInParent<RigidBody>() : nullptr;
+    const ColliderFilter notTarget = [own, t](const Collider& c) {
+        if (own && c.attachedRigidbody() == own) return false;
+        const Node* n = c.node();
+        return !(t && n && (n == t || n->IsChildOf(t)));
+    };
+    RaycastHit hit;
+    if (!world->SphereCast(look, collisionRadius, dir, full, hit, collisionLayers, QueryTriggers::Ignore,
+                           notTarget))
+        return wanted;
+    const float reach = std::max(hit.distance, std::min(minDistance, full));
+    return look + dir * reach;
 }
 
 void ChaseCamera::ApplyFieldOfView() {

@@ -9,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/math/math.h"
+#include "platform/physics/physics_defs.h"
 
 namespace platform {
 
@@ -43,6 +44,12 @@ public:
     float fieldOfViewDamping = 4.0f;  // per second
 
     float currentFieldOfView = 60.0f;  // read back
+    // The camera keeps out of walls, cars and the ground: a sphere of this radius is cast from
+    // the look point back to the follow place, against these layers (the target's own colliders
+    // and triggers never count), and the camera stops short of the first hit.
+    float collisionRadius = 0.4f;
+    LayerMask collisionLayers = kDefaultRaycastLayers;
+    float minDistance = 1.0f;  // m from the look point, however close the obstacle
 
     // Content's way to the package-wide view.
     void SetView(int view) { SelectView(view); }
@@ -59,6 +66,8 @@ public:
 
 private:
     void Follow(float dt, bool snap);
+    // The follow place pulled in toward `look` so that the camera is clear of obstacles.
+    Vec3 Unblocked(Vec3 look, Vec3 wanted) const;
     void ApplyFieldOfView();
     float currentYaw_ = 0.0f;
     float currentHeight_ = 0.0f;

@@ -374,7 +374,17 @@ void VehicleController::OnPhysicsStep() {
 
     StepWheels(*body, dt, driveDir, brake, hb);
     ApplyAero(*body);
+    DampInAir(*body, dt);
     LimitSpeed(*body);
+}
+
+void VehicleController::DampInAir(RigidBody& body, float dt) {
+    if (isGrounded() || !(airAngularDamping > 0.0f)) return;
+    const Vec3 w = body.angularVelocity();
+    const Vec3 up = node()->up();
+    const Vec3 yaw = up * glm::dot(w, up);
+    const float keep = std::exp(-airAngularDamping * dt);
+    body.SetAngularVelocity(yaw + (w - yaw) * keep);
 }
 
 void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, float brake, bool handbrake) {

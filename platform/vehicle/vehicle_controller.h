@@ -120,6 +120,9 @@ public:
     float aerodynamicDrag = 0.4f;      // N per (m/s)²
     float downforce = 0.3f;            // N per (m/s)², while on the ground
     float rollingResistance = 0.015f;  // share of each wheel's load
+    // With every wheel off the ground the body's pitch and roll spin dies away at this rate (per
+    // second), so a knock sends the car flying straight rather than cartwheeling; yaw is kept.
+    float airAngularDamping = 2.5f;
 
     // ---- steering ----
     float steerAngle = 40.0f;                   // wheel angle at rest
@@ -207,6 +210,7 @@ private:
     void StepWheels(RigidBody& body, float dt, int driveDir, float brake, bool handbrake);
     void PlaceWheelVisual(WheelState& w, float dt);
     void ApplyAero(RigidBody& body);
+    void DampInAir(RigidBody& body, float dt);
     void LimitSpeed(RigidBody& body);
     void UpdateAudio();
     void SyncDrivetrainSettings();

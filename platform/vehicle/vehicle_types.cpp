@@ -24,6 +24,7 @@ void RegisterVehicleTypes(Registry& reg) {
         .Field("handbrakeGrip", &VC::handbrakeGrip)
         .Field("wheelDrive", &VC::wheelDrive)
         .Field("groundLayers", &VC::groundLayers)
+        .Field("airAngularDamping", &VC::airAngularDamping)
         .Field("engineTorque", &VC::engineTorque)
         .Field("minEngineRpm", &VC::minEngineRpm)
         .Field("peakTorqueRpm", &VC::peakTorqueRpm)
@@ -84,6 +85,9 @@ void RegisterVehicleTypes(Registry& reg) {
         .Field("maxFieldOfView", &ChaseCamera::maxFieldOfView)
         .Field("fieldOfViewSpeed", &ChaseCamera::fieldOfViewSpeed)
         .Field("fieldOfViewDamping", &ChaseCamera::fieldOfViewDamping)
+        .Field("collisionRadius", &ChaseCamera::collisionRadius)
+        .Field("collisionLayers", &ChaseCamera::collisionLayers)
+        .Field("minDistance", &ChaseCamera::minDistance)
         .Op("SnapToTarget", &ChaseCamera::SnapToTarget)
         .Op("SetView", &ChaseCamera::SetView);
     reg.Alias("ChaseCamera", "Vehicle.ChaseCamera");

@@ -183,6 +183,18 @@ TEST_F(MenuContent, OneLevelRosterForTheMapButtonsTheRaceAndTheLandscapes) {
     EXPECT_EQ(used, landscapes);
 }
 
+// The level list's racing cards are the race's levels, one card per level, named by its index.
+TEST_F(MenuContent, LevelListsRacingCardsAreTheRacesLevels) {
+    BuildRace();
+    Node* levels = RaceRoot("lvlsData");
+    ASSERT_NE(levels, nullptr);
+    ASSERT_TRUE(engine->LoadScene("LevelSelection"));
+    Node* cards = At("/LevelCanvas/RacingLevels/Viewport/Content");
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->childCount(), levels->childCount());
+    for (int i = 0; i < cards->childCount(); ++i) EXPECT_EQ(cards->GetChild(i)->name(), std::to_string(i));
+}
+
 // A fresh install, tapped through: the vehicle screen, the map screen with 2 laps and 3
 // opponents on map 01, and the snow landscape with the race on top, each change under the
 // loading overlay. No touch lands anywhere but on the button it was aimed at.

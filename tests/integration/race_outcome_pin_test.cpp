@@ -1,7 +1,8 @@
 // Whole races with a fixed seed finish in the same place and time as they always have: the
 // speed-ups of the race frame (physics sync, cached transforms, paths, the navigation mesh cache)
 // must not change what happens in a race. The figures were taken from the game before that work,
-// and again when glass panes joined two levels (any collider added to a level changes the races).
+// and again when the levels or the cars' handling changed on purpose (glass panes beside the road;
+// walls that slide, a lower centre of mass, the pick-up of upset cars).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -25,8 +26,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 46, 3727}, {1, 1, 7, 1, 67, 5000}, {2, 1, 7, 2, 52, 4088},
-        {3, 1, 7, 1, 68, 5075}, {0, 1, 7, 1, 46, 3733}, {1, 1, 0, 1, 45, 3687},
+        {0, 1, 7, 1, 46, 3729}, {1, 1, 7, 1, 62, 4717}, {2, 1, 7, 1, 50, 3961},
+        {3, 1, 7, 1, 63, 4767}, {0, 1, 7, 1, 44, 3638}, {1, 1, 0, 1, 51, 4024},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});

@@ -90,10 +90,9 @@ TEST_F(ParkingTest, TheLastLevelDoesNotAdvanceAndNextLeadsToTheLevelList) {
     manager->Win();
     EXPECT_EQ(MyGlobalValues::selectedMap, 9);
     EXPECT_EQ(SettingsStore::Current().GetInt(Keys::ParkingLevelUnlock(10)), 0);
-    LogCapture log;
     manager->Next();
     engine->RunFor(1.0, kFrame);
-    EXPECT_TRUE(log.Contains("LevelSelection")) << "Next after the last level goes to the level list";
+    EXPECT_EQ(engine->activeSceneName(), "LevelSelection") << "Next after the last level goes to the level list";
 }
 
 TEST_F(ParkingTest, NextPlaysTheFollowingLevelAndReplayTheSameOne) {

@@ -156,3 +156,64 @@ TEST_F(Respawn, OnceTheButtonWasPressedContactsNoLongerPulseIt) {
 
 }  // namespace
 }  // namespace racetest
+
+namespace racetest {
+namespace {
+
+// The automatic pick-up: a car left on its side or roof, or run off the road, is put back on its
+// wheels at the last respawn point after a few seconds of game time; an upright car on the road
+// is left alone, and a paused race picks nothing up.
+TEST_F(Respawn, AnUpsetOrStrayedCarIsPutBackOnItsWheels) {
+    struct Case {
+        const char* label;
+        Vec3 euler;
+        Vec3 at;
+        bool paused;
+        double seconds;  // until the pick-up, or -1 for never
+    } cases[] = {
+        {"on its roof", {0, 0, 180}, {0, 1, 10}, false, 2.0},
+        {"on its side", {0, 30, 90}, {0, 1, 10}, false, 2.0},
+        {"upright on the road", {0, 20, 0}, {3, 1, 10}, false, -1},
+        {"off the road", {0, 0, 0}, {40, 1, 10}, false, 1.0},
+        {"on its roof while paused", {0, 0, 180}, {0, 1, 10}, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        options.edit = [prev = options.edit](RaceParts& p) {
+            if (prev) prev(p);
+            // The active path set's centre line: a straight road along +Z.
+            Node* set = p.waypoints->GetChild(0);
+            Node* lane = set->CreateChild("CentreLane");
+            auto* line = lane->AddComponent<FollowerPath>();
+            line->closed = false;
+            for (int i = 0; i < 4; ++i)
+                lane->CreateChild("W" + std::to_string(i))->SetLocalPosition({0, 0, 40.0f * i});
+        };
+        LoadRace();
+        Frames(1);
+        parts.bodies[0]->constraints = kFreezeAll;
+        parts.controls->SetEnabled(true);
+        Node* zone = PassZone({0, 1, 60}, 0);
+        pp.car->SetPositionAndRotation(c.at, math::FromEuler(c.euler));
+        if (c.paused) engine->SetTimeScale(0);
+        const double start = engine->time();
+        double picked = -1;
+        for (int i = 0; i < 4 * 60 && picked < 0; ++i) {
+            Frames(1);
+            if (glm::distance(pp.car->position(), zone->position() + Vec3(0, 3, 0)) < 1e-3f)
+                picked = engine->time() - start;
+        }
+        if (c.seconds < 0) {
+            EXPECT_LT(picked, 0) << "picked up after " << picked << " s";
+        } else {
+            ASSERT_GE(picked, 0) << "never picked up";
+            EXPECT_NEAR(picked, c.seconds, 0.12);  // the road is looked at ten times a second
+            EXPECT_GT(pp.car->up().y, 0.99f);
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+}  // namespace racetest

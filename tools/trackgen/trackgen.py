@@ -642,7 +642,8 @@ def build_env_scene(scene_name, track, desc, cut_scene_maps):
     sun = env["sun"]
     environment = node("Environment", active=False, components=[
         {"type": "RenderSettings", "skyColor": env["sky"], "ambientColor": env["ambient"], "fog": True,
-         "fogColor": env["fogColor"], "fogStart": env["fogStart"], "fogEnd": env["fogEnd"]}], children=[
+         "fogColor": env["fogColor"], "fogStart": env["fogStart"], "fogEnd": env["fogEnd"],
+         "skyGradient": True}], children=[
         node("Sun", rotation=sun["rotation"], components=[
             {"type": "Light", "color": sun["color"], "intensity": sun["intensity"]}]),
         # Drawn only: the fence keeps the cars on the track, and a landscape collider would put the

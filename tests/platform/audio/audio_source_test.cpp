@@ -25,6 +25,7 @@ protected:
     AudioSourceTest() {
         audio().clips().Add(Constant(0.5f, 48000, 48000, "dc"));
         audio().clips().Add(Constant(0.5f, 24000, 48000, "half"));
+        audio().mixer().SetHeadroom(1.0f);  // levels read as the sources make them
     }
     AudioSystem& audio() { return engine.System<AudioSystem>(); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -35,6 +36,8 @@ protected:
         return l;
     }
 
+    MixerTest() { mixer.SetHeadroom(1.0f); }  // levels below read as the voices make them
+
     Mixer mixer{48000};
 };
 
@@ -64,6 +67,7 @@ TEST_F(MixerTest, VolumeMuteAndListenerVolumeSetTheLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Mixer m;
+        m.SetHeadroom(1.0f);
         VoiceId id = m.CreateVoice();
         m.SetClip(id, Constant(0.5f, 48000));
         VoiceParams p;
@@ -134,6 +138,7 @@ TEST_F(MixerTest, PitchResamplesTheClip) {
                           Case{1.0f, 24000, 0.5}, Case{1.5f, 96000, 3.0}}) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " rate " << c.clipRate);
         Mixer m;
+        m.SetHeadroom(1.0f);
         VoiceId id = m.CreateVoice();
         const size_t n = 4000;
         m.SetClip(id, Ramp(n, c.clipRate));
@@ -155,6 +160,7 @@ TEST_F(MixerTest, EngineNoteFollowsPitch) {
     for (float pitch : {0.8f, 1.0f, 1.7f}) {
         SCOPED_TRACE(pitch);
         Mixer m;
+        m.SetHeadroom(1.0f);
         VoiceId id = m.CreateVoice();
         m.SetClip(id, engine);
         VoiceParams p;
@@ -193,6 +199,7 @@ TEST_F(MixerTest, SpatialBlendAttenuatesAndPans) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Mixer m;
+        m.SetHeadroom(1.0f);
         VoiceId id = m.CreateVoice();
         m.SetClip(id, Constant(1.0f, 4800));
         VoiceParams p;
@@ -236,6 +243,7 @@ TEST_F(MixerTest, OneShotEndsAtItsLastFrameAndLoopWraps) {
     VoiceParams quiet;  // keep the looping one out of the checked channel level
     quiet.loop = true;
     quiet.pan = 1.0f;
+    quiet.volume = 0.001f;  // and too quiet for the master limiter to duck both channels
     mixer.SetParams(loop, quiet);
     mixer.Play(once);
     mixer.Play(loop);
@@ -341,11 +349,60 @@ TEST_F(MixerTest, NonFiniteParamsAreRefused) {
     EXPECT_FLOAT_EQ(mixer.masterVolume(), 1.0f);
 }
 
-TEST_F(MixerTest, LoudOverlapClipsAtFullScale) {
-    for (int i = 0; i < 4; ++i) mixer.Play(Voice(Constant(i % 2 ? -0.9f : 0.9f, 100)));
-    for (int i = 0; i < 3; ++i) mixer.Play(Voice(Constant(0.9f, 100)));
-    std::vector<float> out = Render(50);
-    EXPECT_EQ(out[10], 1.0f);
+// However many voices sound at full volume, the master bus never leaves full scale: the headroom
+// takes the first share and the limiter the rest; once they stop the limiter lets go again.
+TEST(MixerBus, ThirtyTwoFullVoicesStayWithinFullScale) {
+    struct Case {
+        const char* label;
+        float headroom;
+        float sample;
+    };
+    for (const Case& c : {Case{"default headroom, in phase", Mixer::kDefaultHeadroom, 1.0f},
+                          Case{"default headroom, negative", Mixer::kDefaultHeadroom, -1.0f},
+                          Case{"no headroom", 1.0f, 1.0f}}) {
+        SCOPED_TRACE(c.label);
+        Mixer m{48000};
+        m.SetHeadroom(c.headroom);
+        std::vector<VoiceId> ids;
+        for (int i = 0; i < 32; ++i) {
+            VoiceId id = m.CreateVoice();
+            m.SetClip(id, Constant(c.sample, 4800));
+            VoiceParams p;
+            p.pan = (i % 3 - 1) * 0.5f;
+            m.SetParams(id, p);
+            m.Play(id);
+            ids.push_back(id);
+        }
+        std::vector<float> out(4800 * 2);
+        m.Mix(out.data(), 4800);
+        int beyond = 0;
+        float peak = 0;
+        for (float v : out) {
+            beyond += std::abs(v) > 1.0f ? 1 : 0;
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_EQ(beyond, 0);
+        EXPECT_LE(peak, Mixer::kLimiterCeiling + 1e-6f);
+        EXPECT_GT(peak, 0.9f) << "the limiter holds the level at its ceiling, not near silence";
+        EXPECT_LT(m.limiterGain(), 0.1f);
+        for (VoiceId id : ids) m.Stop(id);
+        for (int i = 0; i < 10; ++i) m.Mix(out.data(), 4800);  // a second
+        EXPECT_GT(m.limiterGain(), 0.99f) << "released after the voices stopped";
+    }
+}
+
+// A single voice under the default headroom comes out at half its level, untouched by the limiter.
+TEST(MixerBus, HeadroomScalesAQuietVoiceWithoutLimiting) {
+    Mixer m{48000};
+    VoiceId id = m.CreateVoice();
+    m.SetClip(id, Constant(0.8f, 48000));
+    m.Play(id);
+    std::vector<float> out(512 * 2);
+    m.Mix(out.data(), 512);
+    EXPECT_NEAR(out[1000], 0.8f * Mixer::kDefaultHeadroom, 1e-5f);
+    EXPECT_FLOAT_EQ(m.limiterGain(), 1.0f);
+    m.SetHeadroom(std::nanf(""));
+    EXPECT_FLOAT_EQ(m.headroom(), Mixer::kDefaultHeadroom);
 }
 
 // The headless device advances instead of mixing; both must agree on where voices are.

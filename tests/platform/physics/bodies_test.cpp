@@ -363,3 +363,26 @@ TEST(Bodies, BadMassIsReportedAndReplaced) {
 }
 
 }  // namespace
+
+// A static collider's friction: a box sliding on a slippery floor keeps most of its speed, on a
+// grippy one it stops.
+TEST(Bodies, StaticColliderFrictionSetsHowThingsSlideOnIt) {
+    struct Case {
+        const char* label;
+        float friction;
+        bool keepsSliding;
+    };
+    for (const Case& c :
+         {Case{"ice", 0.0f, true}, Case{"default", 0.5f, false}, Case{"rubber", 1.0f, false}}) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        Node* floor = f.Make("Floor", Vec3(0, -0.5f, 0));
+        floor->AddComponent<BoxCollider>(Vec3(100, 1, 100))->friction = c.friction;
+        Node* slider = f.BodyBox("Slider", Vec3(0, 0.5f, 0));
+        f.Steps(2);
+        slider->GetComponent<RigidBody>()->SetVelocity(Vec3(0, 0, 5));
+        f.Steps(100);
+        const float speed = glm::length(slider->GetComponent<RigidBody>()->velocity());
+        EXPECT_EQ(speed > 4.0f, c.keepsSliding) << speed;
+    }
+}

@@ -314,6 +314,30 @@ TEST_F(RenderGl, FogTurnsFarGeometryIntoTheFogColour) {
     EXPECT_TRUE(Near(clear.At(farX, kH / 2), kRed)) << Str(clear.At(farX, kH / 2));
 }
 
+// A scene that asks for a sky: its colour overhead, paler at the horizon, and the sun where the
+// light comes from; without the switch the camera's flat clear colour as before.
+TEST_F(RenderGl, SkyPalesToTheHorizonAndShowsTheSun) {
+    auto scene = [&](bool sky) {
+        return Draw([&](Frame& f) {
+            CameraView cam = LookingForward(Vec3(0));
+            cam.rotation = math::FromEuler(Vec3(-30, 0, 0));  // looking up, the horizon low
+            f.cameras.push_back(cam);
+            f.world.skyGradient = sky;
+            f.world.light.direction = -(math::FromEuler(Vec3(-30, 0, 0)) * math::kForward);  // the sun ahead
+            f.world.light.intensity = 1.0f;
+        });
+    };
+    Image flat = scene(false);
+    EXPECT_TRUE(Near(flat.At(5, 5), kSky));
+    EXPECT_TRUE(Near(flat.At(kW / 2, kH / 2), kSky));
+    Image sky = scene(true);
+    const Color top = sky.At(kW / 4, 2), low = sky.At(kW / 4, kH - 3), sun = sky.At(kW / 2, kH / 2);
+    auto sum = [](Color c) { return c.x + c.y + c.z; };
+    EXPECT_GT(sum(low), sum(top) + 0.1f) << "horizon " << Str(low) << " overhead " << Str(top);
+    EXPECT_GT(sum(sun), 2.8f) << "the sun " << Str(sun);
+    EXPECT_LT(sum(sky.At(2, 2)), 2.5f);
+}
+
 TEST_F(RenderGl, MotionBlurLeavesATrailOnlyWhileOn) {
     const int leftX = 100, rightX = 220;
     auto frameWithBoxAt = [&](float x, bool blur) {

@@ -125,3 +125,33 @@ TEST_F(Chase, TheFarViewSitsFurtherBackAndHigher) {
     Seconds(3);
     EXPECT_NEAR(HorizontalDistance(), nearDistance, 0.05f);
 }
+
+// Something between the car and the follow place: a wall, another car, rising ground. The
+// camera stops short of it on the car's side, and goes back out once it is gone; the car's own
+// body never pulls it in.
+TEST_F(Chase, KeepsOutOfWhatStandsBetweenItAndTheCar) {
+    Seconds(1);
+    const float free = HorizontalDistance();
+    EXPECT_NEAR(free, chase->distance, 0.05f) << "the car's own collider does not block the view";
+
+    struct Case {
+        const char* label;
+        Vec3 at, size;
+    };
+    for (const Case& c : {Case{"a wall behind", {0, 1.5f, -4.0f}, {10, 3, 0.5f}},
+                          Case{"a car behind", {0, 0.8f, -5.0f}, {1.8f, 1.4f, 4.0f}},
+                          Case{"a bank behind", {0, 0.0f, -5.0f}, {10, 6.0f, 2.0f}}}) {
+        SCOPED_TRACE(c.label);
+        Node* block = engine.CreateNode("Block");
+        block->SetPosition(car->position() + c.at);
+        block->AddComponent<BoxCollider>(c.size);
+        Seconds(0.2f);
+        const Vec3 cam = chase->node()->position();
+        const float nearFace = car->position().z + c.at.z + c.size.z * 0.5f;
+        EXPECT_GT(cam.z, nearFace) << "the camera is inside or beyond the obstacle";
+        EXPECT_LT(cam.z, car->position().z);
+        Engine::Destroy(block);
+        Seconds(0.2f);
+        EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f) << "back out when it is gone";
+    }
+}
