@@ -7,6 +7,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
@@ -189,10 +190,16 @@ void ScreenDriver::OnAfterLateUpdate() {
     }
 
     const std::string now = engine->activeSceneName();
-    if (now != scene_) {
+    const bool reloaded = !sceneRoots_.empty() && std::none_of(sceneRoots_.begin(), sceneRoots_.end(),
+                                                               [](const Ref<Node>& r) { return r.get(); });
+    if (now != scene_ || reloaded) {
         const std::string from = scene_;
         scene_ = now;
+        sceneRoots_.clear();
+        if (Scene* active = engine->activeScene())
+            for (const auto& root : active->roots()) sceneRoots_.emplace_back(root.get());
         sceneSince_ = Now();
+        ++scenesEntered_;
         ThinkFor(0.5, 1.0);
         EnterScene(from, now);
     }

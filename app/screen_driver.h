@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
@@ -65,6 +66,8 @@ protected:
     void GiveUp(const std::string& why);
 
     const std::string& scene() const { return scene_; }
+    // Scenes the driver has come into so far (a scene loaded again counts again).
+    int scenesEntered() const { return scenesEntered_; }
     double inScene() const { return Now() - sceneSince_; }
 
     // Each menu set's screens.
@@ -91,7 +94,11 @@ private:
     double deadline_ = 0;
     bool stuck_ = false;
     std::string scene_;
+    // The roots the active scene had when the driver came in: all gone means it was loaded
+    // again (a replay reloads the scene it replaces).
+    std::vector<platform::Ref<platform::Node>> sceneRoots_;
     double sceneSince_ = 0;
+    int scenesEntered_ = 0;
 };
 
 }  // namespace velmor
