@@ -353,6 +353,8 @@ void MenuDriverA::OnLevels() {
             ScenarioRunner::kReferenceWidth / static_cast<float>(std::max(Application::screenWidth(), 1));
         const float reach = v.width * 0.8f * toRef;
         const float dx = std::clamp((v.center().x - c.center().x) * toRef, -reach, reach);
+        Log("Autoplay: dragging " + list + " by " + std::to_string(static_cast<int>(dx)) + " towards level " +
+            card->name());
         Drag(list + "/Viewport", Vec2(dx, 0), 0.6);
         ThinkFor(1.0, 1.5);  // the row coasts a moment after the finger lifts
         return;

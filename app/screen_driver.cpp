@@ -54,26 +54,32 @@ std::optional<int> ScreenDriver::Number(const std::string& text) {
 
 namespace {
 
-// What a touch on the middle of `n` lands on; null when `n` is not on a shown canvas.
-Node* LandsOn(Node* n, bool& onCanvas) {
+bool Within(const Node* n, const Node* root) {
+    return n && (n == root || n->IsChildOf(root));
+}
+
+// Whether a touch on the middle of `n` reaches it: lands on it or inside it, or is taken by it.
+// A touch that only reaches something underneath (a list's background behind a card scrolled out
+// of view) does not. `landsOn` is what it lands on; `onCanvas` is false when `n` is not on a
+// shown canvas at all.
+bool Reaches(Node* n, Node*& landsOn, bool& onCanvas) {
     UiSystem* ui = UiSystem::Ensure();
     const std::optional<UiRect> r = ui && n ? ui->ScreenRectOf(n) : std::nullopt;
     onCanvas = r.has_value();
-    if (!r) return nullptr;
+    landsOn = nullptr;
+    if (!r) return false;
     const UiSystem::Hit hit = ui->HitTest(r->center());
-    return hit.handler ? hit.handler : hit.target;
-}
-
-bool Related(const Node* a, const Node* b) {
-    return a && b && (a == b || a->IsChildOf(b) || b->IsChildOf(a));
+    landsOn = hit.target;
+    return Within(hit.target, n) || Within(hit.handler, n);
 }
 
 }  // namespace
 
 bool ScreenDriver::Touchable(const std::string& path) {
     Node* n = At(path);
+    Node* lands = nullptr;
     bool onCanvas = false;
-    return n && n->activeInHierarchy() && Related(LandsOn(n, onCanvas), n);
+    return n && n->activeInHierarchy() && Reaches(n, lands, onCanvas);
 }
 
 double ScreenDriver::Now() const {
@@ -109,9 +115,9 @@ bool ScreenDriver::Tap(const std::string& path, double thinkAfter) {
         GiveUp("the button at " + path + " is not interactable");
         return false;
     }
+    Node* lands = nullptr;
     bool onCanvas = false;
-    Node* lands = LandsOn(n, onCanvas);
-    if (onCanvas && !Related(lands, n)) {
+    if (!Reaches(n, lands, onCanvas) && onCanvas) {
         GiveUp("the button at " + path + " is covered: a touch there lands on " +
                (lands ? "'" + lands->name() + "'" : std::string("nothing that takes touches")));
         return false;
