@@ -332,6 +332,10 @@ void MenuDriverA::OnLevels() {
             if (!lock || !lock->activeSelf()) open.push_back(i);
         }
         if (open.empty()) return GiveUp("every level of " + list + " is locked");
+        for (int level : opened_[racing ? 1 : 0])
+            if (level < cards->childCount() && std::find(open.begin(), open.end(), level) == open.end())
+                return GiveUp("level " + std::to_string(level) + " of " + list +
+                              " is locked after a win opened it");
         target_ = Draw(0, 1) < 0.5 ? open.back()
                                    : open[static_cast<size_t>(DrawInt(0, static_cast<int>(open.size()) - 1))];
     }
@@ -423,6 +427,8 @@ void MenuDriverA::OnEarnings() {
         r.timeSeconds = MyGlobalValues::playerInfo.playerTime;
         r.earnings = true;
         r.won = won;
+        // A win opens the next racing level.
+        if (won) opened_[1].push_back(r.race.map + 1);
         ThinkFor(1.0, 2.0);
         return;
     }
@@ -512,6 +518,7 @@ void MenuDriverA::OnParking() {
         d.hits = player ? player->hits() : manager->failCounter;
         d.seconds = engine->time() - playStart_;
         d.earned = Wallet() - wallet0_;
+        if (won) opened_[0].push_back(d.level + 1);
         Record(out);
         ThinkFor(1.0, 2.0);
         return;

@@ -91,6 +91,8 @@ private:
     int lastModePicked_ = -1;    // 1 racing, 0 parking, -1 none yet
     std::map<int, int> prices_;  // car -> price, for cars seen locked
     std::map<int, bool> owned_;  // car -> owned, for cars seen
+    // Levels a win has opened: [0] parking, [1] racing. The list must show them open.
+    std::vector<int> opened_[2];
     int chosenCar_ = 0;
     int chosenLevel_ = 0;
     bool toMenu_ = false;  // on the way back to the main menu (to change the mode)
