@@ -10,6 +10,7 @@
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
 #include "app/soak.h"
+#include "frontend/EnvManager.h"
 #include "opponents/AICarController.h"
 #include "opponents/AIWaypointsContainer.h"
 #include "platform/core/application.h"
@@ -112,11 +113,56 @@ public:
     }
 };
 
+// A race opens in steps (environment scene, its EnvManager adding "Racing", the race manager);
+// when one is missing the race would otherwise just never start.
+class RaceStartWatch : public EngineSystem {
+public:
+    int order() const override { return 210; }
+    void Arm(std::string envScene) {
+        env_ = std::move(envScene);
+        frames_ = 0;
+        armed_ = true;
+    }
+    void OnAfterLateUpdate() override {
+        if (!armed_) return;
+        if (VelmorGameSet::GameManager::Instance) {
+            armed_ = false;
+            return;
+        }
+        Engine& engine = Engine::Get();
+        if (engine.activeSceneName() != env_) return;  // still loading
+        if (++frames_ < kRaceStartFrames) return;
+        armed_ = false;
+        LogError("Race cannot start: " + Why(engine) + "; quitting");
+        Application::Quit(1);
+    }
+
+private:
+    std::string Why(Engine& engine) const {
+        const std::string race = VelmorGameSet::EnvManager::kRaceScene;
+        const Scene* env = engine.FindScene(env_);
+        if (env && env->roots().empty())
+            return "scene \"" + env_ + "\" has no nodes (it needs an EnvManager to add the race scene \"" +
+                   race + "\")";
+        if (!engine.FindScene(race))
+            return engine.FindComponent<VelmorGameSet::EnvManager>()
+                       ? "the race scene \"" + race + "\" did not load"
+                       : "scene \"" + env_ + "\" has no active EnvManager to add the race scene \"" + race +
+                             "\"";
+        return "the race scene \"" + race + "\" has no active GameManager";
+    }
+    std::string env_;
+    int frames_ = 0;
+    bool armed_ = false;
+};
+
 }  // namespace
 
-void InstallAutoplayDriver(Engine& engine) {
-    engine.System<AutoplayDriver>();
+void WatchRaceStart(Engine& engine, const RaceChoice& race) {
+    engine.System<RaceStartWatch>().Arm(EnvSceneForMap(race.map));
 }
+
+void InstallAutoplayDriver(Engine& engine) { engine.System<AutoplayDriver>(); }
 
 std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>& races, int maxFrames) {
     InstallAutoplayDriver(engine);
@@ -129,6 +175,7 @@ std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>
         out.vehicle = MyGlobalValues::selectedVehicle;
         const int coins0 = store.GetInt(VelmorGameSet::Keys::TotalCoins);
         const int diamonds0 = store.GetInt(VelmorGameSet::Keys::TotalDiamonds);
+        WatchRaceStart(engine, race);
         auto load = engine.LoadSceneAsync(EnvSceneForMap(race.map));
         int inResults = 0;
         for (out.frames = 0; out.frames < maxFrames && !Application::quitRequested(); ++out.frames) {

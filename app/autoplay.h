@@ -50,6 +50,12 @@ struct RaceOutcome {
     std::string Line() const;
 };
 
+// Watches a race being opened through its map's environment scene: when no race manager has
+// appeared within kRaceStartFrames frames of that scene becoming active, it logs why the race
+// cannot start and quits with status 1.
+constexpr int kRaceStartFrames = 120;
+void WatchRaceStart(platform::Engine& engine, const RaceChoice& race);
+
 // Hands the player's car to the AI driving controller whenever a race is running. Installed by
 // --autoplay in the window and headless.
 void InstallAutoplayDriver(platform::Engine& engine);

@@ -102,6 +102,11 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
         error = "cannot create the data folder " + dir;
         return false;
     }
+    // One game per data folder: a second one would overwrite the first one's progress.
+    if (!HoldDataDirForProcess(dir, error)) {
+        error += "; quit that game first, or start this one with another --data-dir";
+        return false;
+    }
     SetLogFile((std::filesystem::path(dir) / "velmor-offroad.log").string());
     SettingsStore::SetCurrent(SettingsStore::Open(SettingsPath(dir)));
 
@@ -144,6 +149,7 @@ bool StartFirstScene(Engine& engine, const AppOptions& o) {
             return false;
         }
         ApplyRaceChoice(race);
+        WatchRaceStart(engine, race);
         scene = EnvSceneForMap(race.map);
     }
     // Each menu set opens on its own start scene.

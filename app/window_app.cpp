@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/overlay.h"
@@ -160,7 +161,24 @@ std::string BrowserLink(const std::string& url) {
     return VelmorGameSet::MarketToWeb(url);
 }
 
-int RunWindow(Engine& engine, const AppOptions& options) {
+struct WindowLoop::State {
+    std::unique_ptr<Renderer> renderer;
+    RenderSystem* rs = nullptr;
+    Display display;
+    SdlInputBridge bridge;
+    double shotAt = -1;
+    std::string shotFile;
+    int frames = 0;
+    int status = 0;  // a screenshot that could not be written
+    FrameLimiter limiter;
+    Uint64 last = 0;
+    double freq = 1;
+};
+
+WindowLoop::WindowLoop(Engine& engine) : engine_(engine) {}
+WindowLoop::~WindowLoop() { Close(); }
+
+bool WindowLoop::Open(const AppOptions& options) {
     RendererOptions ro;
     ro.window.title = "Velmor Off-Road";
     // The size the game asked for before the window opened (the start-up screen may have).
@@ -169,32 +187,36 @@ int RunWindow(Engine& engine, const AppOptions& options) {
     std::unique_ptr<Renderer> renderer = Renderer::Create(ro);
     if (!renderer) {
         LogError("No window could be opened (no display or no OpenGL 3.3)");
-        return kNoWindow;
+        return false;
     }
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.renderer = std::move(renderer);
+    Renderer* r = s.renderer.get();
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         LogWarning(std::string("SDL events: ") + SDL_GetError());
 
-    LoadContentTextures(*renderer, options);
+    LoadContentTextures(*r, options);
 
-    RenderSystem* rs = RenderSystem::Ensure();
-    rs->Attach(renderer.get());
-    rs->SetOverlay([&renderer](Frame& f) {
-        DrawUi(*renderer, f);
+    s.rs = RenderSystem::Ensure();
+    s.rs->Attach(r);
+    s.rs->SetOverlay([r](Frame& f) {
+        DrawUi(*r, f);
         DrawAdOverlay(f);
     });
-    engine.SetRendering(true);
-    Display display;
+    engine_.SetRendering(true);
+    Display& display = s.display;
     display.width = ro.window.width;
     display.height = ro.window.height;
     // display.fullScreen is false (the window opens windowed): full screen is applied below.
     // The drawable can differ from the window size asked for (high-density screens, the window
     // manager): the game sees what the window really has.
-    if (renderer->width() != display.width || renderer->height() != display.height) {
-        display.width = renderer->width();
-        display.height = renderer->height();
+    if (r->width() != display.width || r->height() != display.height) {
+        display.width = r->width();
+        display.height = r->height();
         Application::SetResolution(display.width, display.height, Application::fullScreen());
     }
-    ApplyDisplay(*renderer, *rs, display);
+    ApplyDisplay(*r, *s.rs, display);
 
     if (AudioSystem* audio = AudioSystem::Current()) audio->UseDevice(std::make_unique<SdlAudioDevice>());
     AdSettings ads = AdNetwork::Instance().settings();
@@ -209,85 +231,108 @@ int RunWindow(Engine& engine, const AppOptions& options) {
         return true;
     });
 
-    SdlInputBridge bridge;
-    bridge.OpenControllers();
+    s.bridge.OpenControllers();
 
-    double shotAt = options.screenshotAt;
-    std::string shotFile = options.screenshotFile;
-    if (shotAt < 0 && !options.screenshot.empty()) {
+    s.shotAt = options.screenshotAt;
+    s.shotFile = options.screenshotFile;
+    if (s.shotAt < 0 && !options.screenshot.empty()) {
         std::string error;
-        if (!ParseScreenshot(options.screenshot, shotAt, shotFile, error)) {
+        if (!ParseScreenshot(options.screenshot, s.shotAt, s.shotFile, error)) {
             LogError(error);
-            shotAt = -1;
+            s.shotAt = -1;
         }
     }
-    int status = 0;  // a screenshot that could not be written
+    s.frames = options.frames;
+    s.last = SDL_GetPerformanceCounter();
+    s.freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return true;
+}
 
-    FrameLimiter limiter;
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+bool WindowLoop::Step(double* waitSeconds) {
+    if (waitSeconds) *waitSeconds = 0;
+    if (!state_) return false;
+    State& s = *state_;
+    Renderer& renderer = *s.renderer;
+    Display& display = s.display;
     bool running = true;
-    while (running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                Application::Quit(0);
-                continue;
-            }
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                // A resize by the user, or the size a request really gave; a size the game asked
-                // for is left as it is.
-                const int dw = renderer->context().drawableWidth(), dh = renderer->context().drawableHeight();
-                if (dw > 0 && dh > 0 && (dw != display.width || dh != display.height)) {
-                    display.width = dw;
-                    display.height = dh;
-                    Application::SetResolution(dw, dh, display.fullScreen);
-                }
-            }
-            if (HandleAdTouch(e, static_cast<float>(renderer->width()),
-                              static_cast<float>(renderer->height())))
-                continue;
-            bridge.HandleEvent(&e);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            Application::Quit(0);
+            continue;
         }
-        bridge.SyncTextInput();
-
-        const Uint64 now = SDL_GetPerformanceCounter();
-        // A stall (window dragged, debugger) counts as a tenth of a second at most.
-        const float dt = static_cast<float>(std::min(0.1, static_cast<double>(now - last) / freq));
-        last = now;
-        engine.Frame(dt);
-        ApplyDisplay(*renderer, *rs, display);
-        rs->Present();
-
-        if (shotAt >= 0 && engine.unscaledTime() >= shotAt) {
-            if (renderer->SaveScreenshot(shotFile, 1)) {
-                Log("Screenshot written to " + shotFile);
-            } else {
-                LogError("--screenshot: could not write " + shotFile);
-                status = 1;
-                running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // A resize by the user, or the size a request really gave; a size the game asked
+            // for is left as it is.
+            const int dw = renderer.context().drawableWidth(), dh = renderer.context().drawableHeight();
+            if (dw > 0 && dh > 0 && (dw != display.width || dh != display.height)) {
+                display.width = dw;
+                display.height = dh;
+                Application::SetResolution(dw, dh, display.fullScreen);
             }
-            shotAt = -1;
         }
-        if (options.frames > 0 && engine.frameCount() >= static_cast<uint64_t>(options.frames))
+        if (HandleAdTouch(e, static_cast<float>(renderer.width()), static_cast<float>(renderer.height())))
+            continue;
+        s.bridge.HandleEvent(&e);
+    }
+    s.bridge.SyncTextInput();
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // A stall (window dragged, debugger, a hidden page) counts as a tenth of a second at most.
+    const float dt = static_cast<float>(std::min(0.1, static_cast<double>(now - s.last) / s.freq));
+    s.last = now;
+    engine_.Frame(fixedStep_ > 0 ? fixedStep_ : dt);
+    ApplyDisplay(renderer, *s.rs, display);
+    s.rs->Present();
+
+    if (s.shotAt >= 0 && engine_.unscaledTime() >= s.shotAt) {
+        if (renderer.SaveScreenshot(s.shotFile, 1)) {
+            Log("Screenshot written to " + s.shotFile);
+        } else {
+            LogError("--screenshot: could not write " + s.shotFile);
+            s.status = 1;
             running = false;
-        if (Application::quitRequested()) running = false;
+        }
+        s.shotAt = -1;
+    }
+    if (s.frames > 0 && engine_.frameCount() >= static_cast<uint64_t>(s.frames)) running = false;
+    if (Application::quitRequested()) running = false;
 
-        const double wait = limiter.Wait(static_cast<double>(SDL_GetPerformanceCounter()) / freq,
-                                         Application::targetFrameRate(), Application::vSyncCount());
-        if (running && wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
-    }
-    if (shotAt >= 0) {
-        LogError("--screenshot: the run ended after " + std::to_string(engine.unscaledTime()) +
+    const double wait = s.limiter.Wait(static_cast<double>(SDL_GetPerformanceCounter()) / s.freq,
+                                       Application::targetFrameRate(), Application::vSyncCount());
+    if (waitSeconds && running) *waitSeconds = wait;
+    return running;
+}
+
+void WindowLoop::ResetClock() {
+    if (state_) state_->last = SDL_GetPerformanceCounter();
+}
+
+int WindowLoop::Close() {
+    if (!state_) return Application::exitCode();
+    State& s = *state_;
+    if (s.shotAt >= 0) {
+        LogError("--screenshot: the run ended after " + std::to_string(engine_.unscaledTime()) +
                  " s, before the screenshot time");
-        status = 1;
+        s.status = 1;
     }
-    engine.NotifyQuit();
+    const int status = s.status;
+    engine_.NotifyQuit();
     Application::SetOpenUrlHandler(nullptr);
-    rs->Attach(nullptr);
-    renderer.reset();
+    s.rs->Attach(nullptr);
+    state_.reset();
     const int game = Application::exitCode();
     return game != 0 ? game : status;
+}
+
+int RunWindow(Engine& engine, const AppOptions& options) {
+    WindowLoop loop(engine);
+    if (!loop.Open(options)) return kNoWindow;
+    double wait = 0;
+    while (loop.Step(&wait)) {
+        if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    }
+    return loop.Close();
 }
 
 }  // namespace velmor

@@ -4,6 +4,7 @@
 // target frame rate and the quality level; links open in the desktop's browser.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/app_options.h"
@@ -30,6 +31,36 @@ public:
 
 private:
     double due_ = -1;  // when the next frame should begin; -1 when not pacing
+};
+
+// The window loop one frame at a time, for hosts that own the loop (the browser calls Step once
+// per animation frame).
+class WindowLoop {
+public:
+    explicit WindowLoop(platform::Engine& engine);
+    ~WindowLoop();
+    WindowLoop(const WindowLoop&) = delete;
+    WindowLoop& operator=(const WindowLoop&) = delete;
+
+    // Opens the window, renderer, sound and input. False (logged) when no window can be had.
+    bool Open(const AppOptions& options);
+    // Handles events and runs one frame. False once the game should stop (quit, --frames, a
+    // screenshot that failed). `waitSeconds` gets how long to wait before the next frame when
+    // the game paces its own frame rate.
+    bool Step(double* waitSeconds = nullptr);
+    // The next frame counts from now (after a pause, so the game does not see the gap).
+    void ResetClock();
+    // Every frame advances the game by `seconds` whatever the clock says (0: the clock), so a
+    // run repeats exactly; for comparing runs.
+    void SetFixedStep(float seconds) { fixedStep_ = seconds; }
+    // Ends the game and closes the window; the exit status. Step returns false afterwards.
+    int Close();
+
+private:
+    struct State;
+    platform::Engine& engine_;
+    std::unique_ptr<State> state_;
+    float fixedStep_ = 0;
 };
 
 // The address the desktop's browser opens for a game link: a store link becomes the store's

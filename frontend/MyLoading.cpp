@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/core/engine.h"
+#include "platform/core/float_chars.h"
 #include "platform/core/log.h"
 
 namespace VelmorGameSet {
@@ -45,7 +46,7 @@ std::string MyLoading::ProgressText(float progress) {
     // Shortest digits that read back as the same float: 0.9 x 100 shows as 90, not 89.99999.
     const float percent = progress * 100.0f;
     char digits[64];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed);
+    auto [end, ec] = platform::FloatToChars(digits, digits + sizeof digits, percent, std::chars_format::fixed);
     std::string number = ec == std::errc() ? std::string(digits, end) : std::string("0");
     return "Loading : " + number + "%";
 }

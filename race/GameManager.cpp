@@ -17,6 +17,7 @@
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
+#include "platform/core/float_chars.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -557,7 +558,7 @@ platform::Routine GameManager::PlayerHit(std::string carGotHitTag, platform::Ref
 
 std::string GameManager::SpeedText(float kmh) {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, kmh, std::chars_format::fixed);
+    auto [end, ec] = platform::FloatToChars(buf, buf + sizeof buf, kmh, std::chars_format::fixed);
     if (ec != std::errc()) return "0";
     return std::string(buf, end);
 }

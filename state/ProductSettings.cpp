@@ -1,9 +1,8 @@
 #include "state/ProductSettings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/content/content.h"
 #include "platform/core/log.h"
 
 namespace VelmorGameSet {
@@ -35,16 +34,14 @@ bool ProductSettings::Parse(const std::string& text, ProductSettings& out, std::
 }
 
 bool ProductSettings::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        platform::LogWarning("Product settings: " + path + " not found; using the built-in values");
+    std::string text, why;
+    if (!platform::ReadContentFile(path, text, why, kMaxFileBytes)) {
+        platform::LogWarning("Product settings: " + path + ": " + why + "; using the built-in values");
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string error;
-    if (!Parse(ss.str(), Current(), error)) {
-        platform::LogError("Product settings: " + path + ": " + error);
+    if (!Parse(text, Current(), error)) {
+        platform::LogError("Product settings: " + path + ": " + error + "; using the built-in values");
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // content/product.json so a release can change them without touching code.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace VelmorGameSet {
@@ -16,9 +17,11 @@ struct ProductSettings {
 
     // The settings in use (defaults until Load succeeds).
     static ProductSettings& Current();
-    // Reads a JSON object with the keys above; unknown keys are ignored. False (and a log
-    // line) when the file is missing or malformed; the defaults then stay.
+    // Reads a JSON object with the keys above; unknown keys are ignored. False (and one log line)
+    // when the file is missing, not a regular file, larger than kMaxFileBytes or malformed; the
+    // values in use then stay.
     static bool Load(const std::string& path);
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
     static bool Parse(const std::string& text, ProductSettings& out, std::string& error);
 };
 

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content/content_limits.h"
 #include "platform/content/content_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
@@ -57,6 +58,11 @@ Node* Instantiate(const std::string& templateName, Vec3 position, Quat rotation,
 // Loads every scene and template under `contentRoot` without entering any; one message per
 // broken file. True when all of them load.
 bool ValidateAllContent(const std::string& contentRoot, std::vector<std::string>& errors);
+
+// Reads a content file whole: a regular file of at most `maxBytes`, opened so that a pipe or a
+// device in its place cannot hang or flood the reader. False with what was wrong in `why`.
+bool ReadContentFile(const std::string& path, std::string& out, std::string& why,
+                     std::size_t maxBytes = content::kMaxFileBytes);
 
 // Scene names are plain: letters, digits, space, '_' and '-', so a name never leaves the folder.
 bool IsPlainSceneName(std::string_view name);

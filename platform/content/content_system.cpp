@@ -1,9 +1,13 @@
 #include "platform/content/content_system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/content/content.h"
 #include "platform/content/content_limits.h"
@@ -13,39 +17,65 @@
 namespace platform {
 namespace {
 
-bool ReadContentFile(const std::string& path, std::string& out, std::string& why) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        why = "no such file";
-        return false;
-    }
-    const auto size = fs::file_size(path, ec);
-    if (ec) {
-        why = ec.message();
-        return false;
-    }
-    if (size > content::kMaxFileBytes) {
-        why = "larger than " + std::to_string(content::kMaxFileBytes >> 20) + " MB";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open it";
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    in.read(out.data(), static_cast<std::streamsize>(size));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
-}
-
 std::string LeafName(const std::string& templateName) {
     std::size_t slash = templateName.rfind('/');
     return slash == std::string::npos ? templateName : templateName.substr(slash + 1);
 }
 
 }  // namespace
+
+bool ReadContentFile(const std::string& path, std::string& out, std::string& why, std::size_t maxBytes) {
+    // Opened without blocking and checked on the open file, so a pipe or device put in a file's
+    // place can neither hang the game nor feed it without end.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+        return false;
+    }
+    auto tooLarge = [&] {
+        why = maxBytes >= (1u << 20) ? "larger than " + std::to_string(maxBytes >> 20) + " MB"
+                                     : "larger than " + std::to_string(maxBytes >> 10) + " KB";
+        return false;
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+    out.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    // One byte past the size shows a file that grew while it was read.
+    char extra = 0;
+    while (true) {
+        char* at = got < out.size() ? out.data() + got : &extra;
+        const std::size_t want = got < out.size() ? out.size() - got : 1;
+        const ssize_t n = read(fd, at, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        if (got >= out.size()) {
+            if (out.size() >= maxBytes) return tooLarge();
+            out.push_back(extra);
+            ++got;
+            continue;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
 
 void ContentSystem::SetRoot(std::string contentRoot) {
     while (contentRoot.size() > 1 && contentRoot.back() == '/') contentRoot.pop_back();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/content_limits.h"
+#include "platform/core/float_chars.h"
 
 namespace platform::content {
 namespace {
@@ -40,6 +41,18 @@ std::string Printable(std::string_view s, std::size_t maxChars) {
         }
     }
     return out;
+}
+
+// A location deep in a file with long keys can run to many KB; messages keep its start and its
+// end, cut where a step begins.
+std::string ShortLocation(std::string loc) {
+    constexpr std::size_t kHead = 256, kTail = 768;
+    if (loc.size() <= kHead + kTail + 8) return loc;
+    std::size_t head = loc.find_first_of(".[", kHead);
+    std::size_t tail = loc.find_first_of(".[", loc.size() - kTail);
+    if (head == std::string::npos || head > kHead + 64) head = kHead;
+    if (tail == std::string::npos || tail <= head) tail = loc.size() - kTail;
+    return loc.substr(0, head) + "..." + loc.substr(tail);
 }
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -252,7 +265,7 @@ private:
         return loc;
     }
     bool Fail(std::string what) {
-        location_ = Path();
+        location_ = ShortLocation(Path());
         message_ = std::move(what);
         return false;
     }
@@ -353,7 +366,7 @@ std::string JsonLoc::str() const {
             out += ']';
         }
     }
-    return out;
+    return ShortLocation(std::move(out));
 }
 
 std::string LocKey(const std::string& loc, std::string_view key) {
@@ -419,7 +432,7 @@ std::string Describe(const JsonValue& j) {
             return std::to_string(j.asUnsigned());
         case JsonValue::Kind::Float: {
             char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, j.asDouble());
+            auto r = FloatToChars(buf, buf + sizeof buf, j.asDouble());
             return std::string(buf, r.ptr);
         }
         case JsonValue::Kind::Array:

@@ -128,6 +128,41 @@ bool SpecCompiler::CountNodes(std::size_t n, const Loc& loc) {
     return true;
 }
 
+bool SpecCompiler::CountCost(uint64_t vertices, uint64_t bodies, const Loc& loc) {
+    vertices_ = SaturatingAdd(vertices_, vertices);
+    bodies_ = SaturatingAdd(bodies_, bodies);
+    if (bodies_ > kMaxBodies)
+        return Fail(loc, "more than " + std::to_string(kMaxBodies) +
+                             " physics bodies in one load (templates included)");
+    if (vertices_ > kMaxVertices)
+        return Fail(loc, "the meshes of one load would have more than " + std::to_string(kMaxVertices) +
+                             " vertices (templates included)");
+    return true;
+}
+
+// Asks the type what this component will generate, on a scratch instance holding its values, so
+// nothing is built for a load that is refused.
+bool SpecCompiler::CheckCost(const JsonValue& j, const Loc& loc, ComponentSpec& spec) {
+    const TypeInfo& type = *spec.type;
+    // A component merged from a template is counted again with its new values.
+    vertices_ -= std::min(vertices_, spec.vertices);
+    bodies_ -= std::min(bodies_, spec.bodies);
+    spec.vertices = spec.bodies = 0;
+    std::unique_ptr<Component> scratch = type.create();
+    if (!scratch) return true;
+    for (const FieldSpec& f : spec.fields)
+        if (f.refs.empty() && f.fieldIndex < type.fields.size())
+            type.fields[f.fieldIndex].set(scratch.get(), f.value);
+    const ContentCost cost = type.cost(*scratch);
+    Loc at = loc;
+    for (const JsonMember& m : j.members())
+        if (!cost.field.empty() && m.key == cost.field) at = loc.Key(m.key);
+    if (!cost.problem.empty()) return Fail(at, cost.problem);
+    spec.vertices = cost.vertices;
+    spec.bodies = cost.bodies;
+    return CountCost(cost.vertices, cost.bodies, at);
+}
+
 // ---------------------------------------------------------------- documents
 
 bool SpecCompiler::CompileScene(const JsonValue& doc, std::string_view expectedName,
@@ -189,6 +224,7 @@ bool SpecCompiler::ApplyTemplate(const JsonValue& nameValue, const Loc& loc, int
         return Fail(loc, "template " + Quote(name) + " makes nodes nested deeper than " +
                              std::to_string(kMaxNodeDepth) + " levels");
     if (!CountNodes(spec->nodeCount, loc)) return false;
+    if (!CountCost(spec->vertices, spec->bodies, loc)) return false;
     out = *spec;
     NoteUsage(out, usage);
     return true;
@@ -264,9 +300,16 @@ bool SpecCompiler::CompileNode(const JsonValue& j, const Loc& loc, int level, No
     }
     out.nodeCount = 1;
     out.depth = 1;
+    out.vertices = out.bodies = 0;
+    for (const ComponentSpec& c : out.components) {
+        out.vertices = SaturatingAdd(out.vertices, c.vertices);
+        out.bodies = SaturatingAdd(out.bodies, c.bodies);
+    }
     for (auto& ch : out.children) {
         out.nodeCount += ch.nodeCount;
         out.depth = std::max(out.depth, ch.depth + 1);
+        out.vertices = SaturatingAdd(out.vertices, ch.vertices);
+        out.bodies = SaturatingAdd(out.bodies, ch.bodies);
     }
     return true;
 }
@@ -333,6 +376,7 @@ bool SpecCompiler::CompileComponent(const JsonValue& j, const Loc& loc, NodeSpec
         else
             target->fields.push_back(std::move(fs));
     }
+    if (type->cost) return CheckCost(j, loc, *target);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct ComponentSpec {
     const TypeInfo* type = nullptr;
     bool enabled = true;
     std::vector<FieldSpec> fields;
+    uint64_t vertices = 0;  // what building it generates (TypeInfo::cost)
+    uint64_t bodies = 0;
 };
 
 struct NodeSpec {
@@ -45,6 +48,8 @@ struct NodeSpec {
     std::vector<NodeSpec> children;
     std::size_t nodeCount = 1;  // nodes in this subtree
     int depth = 1;              // levels in this subtree
+    uint64_t vertices = 0;      // generated mesh vertices in this subtree
+    uint64_t bodies = 0;        // physics bodies in this subtree
 };
 
 }  // namespace platform::content

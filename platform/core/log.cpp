@@ -1,12 +1,16 @@
 #include "platform/core/log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
 struct LogState {
     std::vector<std::string> history;
     FILE* file = nullptr;
+    std::string filePath;
+    bool fileFailed = false;  // said once; the file stays quiet about it from then on
     bool enabled = true;
     bool echo = true;
     LogCapture* capture = nullptr;
@@ -28,13 +32,21 @@ void LogAt(LogLevel level, std::string_view line) {
         case LogLevel::Error: text = "Error: " + std::string(line); break;
     }
     if (s.echo) std::fprintf(stderr, "%s\n", text.c_str());
+    std::string fileError;
     if (s.file) {
-        std::fprintf(s.file, "%s\n", text.c_str());
-        std::fflush(s.file);
+        errno = 0;
+        const bool written = std::fprintf(s.file, "%s\n", text.c_str()) >= 0 && std::fflush(s.file) == 0;
+        if (!written && !s.fileFailed) {
+            s.fileFailed = true;
+            fileError = "Log: writing the log file '" + s.filePath + "' failed (" +
+                        std::strerror(errno ? errno : EIO) + "); later lines may be missing from it";
+        }
+        if (!written) std::clearerr(s.file);
     }
     if (s.history.size() >= kMaxHistory) s.history.erase(s.history.begin(), s.history.begin() + kMaxHistory / 2);
     s.history.push_back(text);
     for (LogCapture* c = s.capture; c; c = c->prev_) c->lines_.push_back(text);
+    if (!fileError.empty()) LogAt(LogLevel::Error, fileError);
 }
 
 void Log(std::string_view line) { LogAt(LogLevel::Info, line); }
@@ -44,7 +56,16 @@ void LogError(std::string_view line) { LogAt(LogLevel::Error, line); }
 void SetLogFile(const std::string& path) {
     LogState& s = State();
     if (s.file) std::fclose(s.file);
-    s.file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+    s.file = nullptr;
+    s.filePath = path;
+    s.fileFailed = false;
+    if (path.empty()) return;
+    s.file = std::fopen(path.c_str(), "ae");
+    if (!s.file) {
+        s.fileFailed = true;
+        LogError("Log: cannot write the log file '" + path + "' (" + std::strerror(errno) +
+                 "); lines go to stderr only");
+    }
 }
 void SetLoggingEnabled(bool on) { State().enabled = on; }
 bool LoggingEnabled() { return State().enabled; }

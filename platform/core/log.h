@@ -14,7 +14,8 @@ void LogWarning(std::string_view line);
 void LogError(std::string_view line);
 void LogAt(LogLevel level, std::string_view line);
 
-// Also write every line to this file (appending). Empty path closes it.
+// Also write every line to this file (appending). Empty path closes it. A file that cannot be
+// opened, or that stops taking lines (a full disk), is said once in an error line.
 void SetLogFile(const std::string& path);
 // Engine logging on/off (the application facade's switch). Errors are always written.
 void SetLoggingEnabled(bool on);

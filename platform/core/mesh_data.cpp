@@ -23,7 +23,9 @@ bool MeshData::Valid() const {
     return true;
 }
 
-void MeshData::Append(const MeshData& other, const Mat4& transform) {
+bool MeshData::Append(const MeshData& other, const Mat4& transform) {
+    if (SaturatingAdd(positions.size(), other.positions.size()) > std::numeric_limits<uint32_t>::max())
+        return false;
     const uint32_t base = static_cast<uint32_t>(positions.size());
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
     // A mirroring transform turns faces inside out; swap two corners to keep them facing out.
@@ -35,12 +37,17 @@ void MeshData::Append(const MeshData& other, const Mat4& transform) {
         normals.push_back(len > 1e-12f ? n / len : Vec3(0, 1, 0));
         uvs.push_back(i < other.uvs.size() ? other.uvs[i] : Vec2(0, 0));
     }
+    const size_t count = other.positions.size();
     for (size_t i = 0; i + 2 < other.indices.size(); i += 3) {
+        // A triangle naming a vertex the other mesh lacks would name one of ours.
+        if (other.indices[i] >= count || other.indices[i + 1] >= count || other.indices[i + 2] >= count)
+            continue;
         uint32_t a = base + other.indices[i], b = base + other.indices[i + 1],
                  c = base + other.indices[i + 2];
         if (mirrored) std::swap(b, c);
         indices.insert(indices.end(), {a, b, c});
     }
+    return true;
 }
 
 }  // namespace platform

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 namespace platform {
+
+// A uniform draw in [0, span) from `engine` (span > 0), identical on every platform.
+uint64_t BoundedDraw(std::mt19937_64& engine, uint64_t span);
 
 class Random {
 public:

@@ -181,11 +181,55 @@ FieldValue ArgAs(const ActionArg& a, FieldKind kind, Node* context) {
         default: return FieldValue();
     }
 }
+
+// Action lists run action lists (a button's list clicks another button). Content that makes a
+// list run itself, or fan out without end, is cut off instead of overflowing the stack or hanging:
+// a list never runs inside itself, and one outermost run does a bounded number of actions.
+struct ActionRuns {
+    std::vector<const ActionList*> running;
+    std::size_t actions = 0;
+    bool warned = false;
+};
+ActionRuns& Runs() {
+    static ActionRuns r;
+    return r;
+}
+constexpr std::size_t kMaxActionsPerRun = 10000;
+constexpr std::size_t kMaxActionNesting = 32;
+
+void WarnOnce(ActionRuns& r, const std::string& what) {
+    if (r.warned) return;
+    r.warned = true;
+    LogWarning("Action lists: " + what + "; the rest of this run is skipped");
+}
+
 }  // namespace
 
 void ActionList::Run(Node* context) const {
+    ActionRuns& runs = Runs();
+    if (runs.running.empty()) {
+        runs.actions = 0;
+        runs.warned = false;
+    }
+    if (std::find(runs.running.begin(), runs.running.end(), this) != runs.running.end()) {
+        WarnOnce(runs, "a list runs itself again through its own actions");
+        return;
+    }
+    if (runs.running.size() >= kMaxActionNesting) {
+        WarnOnce(runs, "lists run lists more than " + std::to_string(kMaxActionNesting) + " deep");
+        return;
+    }
+    runs.running.push_back(this);
+    struct Leave {
+        ActionRuns& runs;
+        ~Leave() { runs.running.pop_back(); }
+    } leave{runs};
     Ref<Node> ctx(context);
     for (const Action& a : actions) {
+        if (++runs.actions > kMaxActionsPerRun) {
+            WarnOnce(runs, "more than " + std::to_string(kMaxActionsPerRun) + " actions in one run");
+            return;
+        }
         Node* target = ctx.get();
         if (!a.target.empty()) {
             if (a.target[0] == '/') target = Engine::current() ? Engine::Get().FindByPath(a.target) : nullptr;

@@ -83,6 +83,16 @@ struct OperationInfo {
     std::function<void(Component*, const FieldValue&)> invoke;
 };
 
+// What building one component from content generates, so a load can refuse a file that would
+// exhaust memory before it builds anything. A type that generates geometry or bodies says so
+// with TypeBuilder::Cost.
+struct ContentCost {
+    uint64_t vertices = 0;  // of generated meshes
+    uint64_t bodies = 0;    // physics bodies
+    std::string field;      // the field a message blames (empty: the component)
+    std::string problem;    // set when this component alone is beyond what is allowed
+};
+
 struct TypeInfo {
     std::string name;
     std::type_index type = std::type_index(typeid(void));
@@ -90,6 +100,8 @@ struct TypeInfo {
     std::function<bool(const Component*)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Called by the content loader on a component holding the content's values; may be empty.
+    std::function<ContentCost(const Component&)> cost;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -278,6 +290,12 @@ public:
     // what was expected ("a whole number of at least 1"); the content load fails with it.
     TypeBuilder& Check(std::function<std::string(const FieldValue&)> fn) {
         if (!info_.fields.empty()) info_.fields.back().check = std::move(fn);
+        return *this;
+    }
+
+    // What building this component from content costs; the loader checks it against its limits.
+    TypeBuilder& Cost(std::function<ContentCost(const T&)> fn) {
+        info_.cost = [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); };
         return *this;
     }
 

@@ -5,12 +5,13 @@
 //   StartRoutine(Blink());
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "platform/core/coroutine.h"
 
 namespace platform {
 
@@ -28,15 +29,15 @@ class Routine {
 public:
     struct promise_type {
         RoutineWait wait;
-        std::coroutine_handle<promise_type> child;  // a routine this one waits on
+        coro::coroutine_handle<promise_type> child;  // a routine this one waits on
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_never initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }  // game code raises no exceptions
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

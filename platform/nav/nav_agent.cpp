@@ -1,6 +1,8 @@
 #include "platform/nav/nav_agent.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <DetourObstacleAvoidance.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxNeighbours = 6;
+[[maybe_unused]] constexpr int kMaxNeighbours = 6;
 
 // Enabled agents, for avoidance. Handles, so a destroyed agent can never be reached through it.
 std::vector<Ref<NavAgent>>& Agents() {
@@ -25,6 +27,7 @@ std::vector<Ref<NavAgent>>& Agents() {
     return agents;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // Shared by every agent: agents step one after another on the main thread.
 dtObstacleAvoidanceQuery* AvoidanceQuery() {
     static dtObstacleAvoidanceQuery* query = [] {
@@ -56,6 +59,7 @@ const dtObstacleAvoidanceParams& AvoidanceParams() {
     }();
     return params;
 }
+#endif
 
 Vec3 Flat(Vec3 v) {
     return Vec3(v.x, 0.0f, v.z);
@@ -125,6 +129,10 @@ Vec3 NavAgent::destination() const {
 }
 
 Vec3 NavAgent::Avoid(Vec3 position, Vec3 desired) const {
+#if defined(__EMSCRIPTEN__)
+    // The browser's navigation module has no velocity sampler: agents there do not avoid each other.
+    return desired;
+#else
     struct Neighbour {
         const NavAgent* agent;
         Vec3 position;
@@ -162,6 +170,7 @@ Vec3 NavAgent::Avoid(Vec3 position, Vec3 desired) const {
     q.sampleVelocityAdaptive(&position.x, std::max(radius, 0.0f), std::max(speed, 0.0f), &vel.x, &desired.x,
                              out, &AvoidanceParams());
     return Flat(Vec3(out[0], out[1], out[2]));
+#endif
 }
 
 void NavAgent::Step(float dt) {

@@ -90,7 +90,8 @@ void FollowerPath::Rebuild() const {
         return;
     }
     const int segments = closed ? n : n - 1;
-    const int per = std::max(2, samplesPerSegment);
+    // However many waypoints and samples are asked for, the table stays a bounded size.
+    const int per = std::clamp(samplesPerSegment, 2, std::max(2, kMaxSamples / segments));
     Vec3 prev = pts[0];
     samples_.push_back({0, prev});
     for (int s = 0; s < segments; ++s) {

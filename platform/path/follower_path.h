@@ -14,6 +14,8 @@ public:
     std::vector<Ref<Node>> waypoints;
     bool closed = true;
     int samplesPerSegment = 16;
+    static constexpr int kMaxSamplesPerSegment = 1024;  // what content may ask for
+    static constexpr int kMaxSamples = 1 << 20;         // of the whole path
 
     int waypointCount() const;
     Vec3 WaypointPosition(int index) const;  // wraps the index

@@ -9,7 +9,16 @@ void RegisterPathTypes(Registry& reg) {
     reg.Type<FollowerPath>("Path.FollowerPath")
         .Field("waypoints", &FollowerPath::waypoints)
         .Field("closed", &FollowerPath::closed)
-        .Field("samplesPerSegment", &FollowerPath::samplesPerSegment);
+        .Field("samplesPerSegment", &FollowerPath::samplesPerSegment)
+        .Cost([](const FollowerPath& p) {
+            ContentCost cost;
+            if (p.samplesPerSegment > FollowerPath::kMaxSamplesPerSegment) {
+                cost.field = "samplesPerSegment";
+                cost.problem = "expected at most " + std::to_string(FollowerPath::kMaxSamplesPerSegment) +
+                               " samples per segment, found " + std::to_string(p.samplesPerSegment);
+            }
+            return cost;
+        });
     reg.Alias("FollowerPath", "Path.FollowerPath");
     reg.Type<PathFollower>("Path.PathFollower")
         .Field("path", &PathFollower::path)

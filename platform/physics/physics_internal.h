@@ -74,7 +74,7 @@ enum class ColliderMode {
 
 // Hears when its collider's node (or a parent) moves and puts itself on the world's list of
 // colliders to bring up to date.
-struct ColliderState : TransformListener {
+struct ColliderState final : TransformListener {
     void OnTransformChanged(Node&) override {
         if (queued || !movedQueue) return;
         queued = true;

@@ -27,7 +27,12 @@ void RegisterPhysicsTypes(Registry& reg) {
         .Field("continuousCollision", &RigidBody::continuousCollision)
         .Op("WakeUp", &RigidBody::WakeUp)
         .Op("Sleep", &RigidBody::Sleep)
-        .Op("SetConstraints", &RigidBody::SetConstraints);
+        .Op("SetConstraints", &RigidBody::SetConstraints)
+        .Cost([](const RigidBody&) {
+            ContentCost cost;
+            cost.bodies = 1;
+            return cost;
+        });
     reg.Alias("RigidBody", "Physics.RigidBody");
 
     // The base, so references like "path#Collider" accept any shape.

@@ -302,4 +302,10 @@ PixelRect FontAtlas::CaretRect(std::string_view utf8, const PixelRect& box, cons
     return PixelRect{pen + width, baseline - ascent_ * s, barWidth, (ascent_ - descent_) * s};
 }
 
+std::vector<uint8_t> FontAtlasRgba(const std::vector<uint8_t>& coverage) {
+    std::vector<uint8_t> rgba(coverage.size() * 4, 255);
+    for (size_t i = 0; i < coverage.size(); ++i) rgba[i * 4 + 3] = coverage[i];
+    return rgba;
+}
+
 }  // namespace platform

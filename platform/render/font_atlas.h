@@ -20,6 +20,10 @@ struct GlyphQuad {
     uint32_t codepoint = 0;
 };
 
+// Coverage as white RGBA texels with the coverage in alpha, for GL dialects without texture
+// swizzle (the browser's). Four bytes per coverage byte.
+std::vector<uint8_t> FontAtlasRgba(const std::vector<uint8_t>& coverage);
+
 class FontAtlas {
 public:
     // Bakes Latin-1 (and a few signs) at `bakePixelHeight`. Null and a log line when the file

@@ -60,7 +60,9 @@ void AddStrip(MeshData& m, const std::vector<Vec3>& railA, const std::vector<Vec
 void AddGridIndices(MeshData& m, uint32_t base, int columns, int rows) {
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c) {
-            uint32_t i00 = base + static_cast<uint32_t>(r * columns + c);
+            uint32_t i00 =
+                base + static_cast<uint32_t>(static_cast<size_t>(r) * static_cast<size_t>(columns) +
+                                             static_cast<size_t>(c));
             uint32_t i10 = i00 + 1;
             uint32_t i01 = i00 + static_cast<uint32_t>(columns);
             uint32_t i11 = i01 + 1;
@@ -92,7 +94,67 @@ bool Finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+uint64_t U64(int v) {
+    return v > 0 ? static_cast<uint64_t>(v) : 0;
+}
+
+// Logs why a shape is refused; true when it may be built.
+bool Buildable(const char* who, const MeshSize& size) {
+    std::string why;
+    if (WithinMeshLimits(size, why)) return true;
+    LogError(std::string(who) + ": " + why);
+    return false;
+}
+
 }  // namespace
+
+MeshSize CylinderSize(int segments, bool caps) {
+    const uint64_t n = std::max<uint64_t>(U64(segments), 3);
+    MeshSize s;
+    s.vertices = SaturatingMul(2, SaturatingAdd(n, 1));
+    s.triangles = SaturatingMul(2, n);
+    if (caps) {
+        s.vertices = SaturatingAdd(s.vertices, SaturatingMul(2, SaturatingAdd(n, 1)));
+        s.triangles = SaturatingAdd(s.triangles, SaturatingMul(2, n));
+    }
+    return s;
+}
+
+MeshSize PlaneSize(int subdivisions) {
+    const uint64_t n = std::max<uint64_t>(U64(subdivisions), 1);
+    return MeshSize{SaturatingMul(n + 1, n + 1), SaturatingMul(2, SaturatingMul(n, n))};
+}
+
+MeshSize HeightFieldSize(int columns, int rows) {
+    if (columns < 2 || rows < 2) return {};
+    return MeshSize{SaturatingMul(U64(columns), U64(rows)),
+                    SaturatingMul(2, SaturatingMul(U64(columns) - 1, U64(rows) - 1))};
+}
+
+MeshSize RoadSize(size_t points, bool closed, int samplesPerSegment, float wallHeight, float wallThickness) {
+    if (points < 2) return {};
+    const uint64_t segments = closed ? points : points - 1;
+    const uint64_t samples =
+        SaturatingAdd(SaturatingMul(segments, std::max<uint64_t>(U64(samplesPerSegment), 1)), 1);
+    // The road, then per wall its inner face and, when it has a thickness, its top and outer face.
+    const uint64_t strips = wallHeight > 0 ? (wallThickness > 0 ? 7 : 3) : 1;
+    return MeshSize{SaturatingMul(SaturatingMul(2, samples), strips),
+                    SaturatingMul(SaturatingMul(2, samples - 1), strips)};
+}
+
+bool WithinMeshLimits(const MeshSize& size, std::string& why) {
+    if (size.vertices > mesh_limits::kMaxVertices) {
+        why = "the mesh would have " + std::to_string(size.vertices) + " vertices; at most " +
+              std::to_string(mesh_limits::kMaxVertices) + " are allowed";
+        return false;
+    }
+    if (size.triangles > mesh_limits::kMaxTriangles) {
+        why = "the mesh would have " + std::to_string(size.triangles) + " triangles; at most " +
+              std::to_string(mesh_limits::kMaxTriangles) + " are allowed";
+        return false;
+    }
+    return true;
+}
 
 MeshData MakeBox(Vec3 size) {
     MeshData m;
@@ -135,6 +197,7 @@ MeshData MakeCylinder(float radius, float height, int segments, bool caps) {
         LogWarning("MakeCylinder: " + std::to_string(segments) + " segments is too few, using 3");
         segments = 3;
     }
+    if (!Buildable("MakeCylinder", CylinderSize(segments, caps))) return m;
     const float y0 = -height * 0.5f, y1 = height * 0.5f;
     // Side: the seam column is doubled so uvs can run 0..1 around.
     const uint32_t sideBase = static_cast<uint32_t>(m.positions.size());
@@ -180,6 +243,7 @@ MeshData MakePlane(Vec2 size, int subdivisions) {
         LogWarning("MakePlane: " + std::to_string(subdivisions) + " subdivisions is too few, using 1");
         subdivisions = 1;
     }
+    if (!Buildable("MakePlane", PlaneSize(subdivisions))) return m;
     const int n = subdivisions + 1;
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
@@ -200,9 +264,10 @@ bool CheckHeightField(const HeightFieldDesc& d, const char* who) {
                  std::to_string(d.columns) + " x " + std::to_string(d.rows));
         return false;
     }
-    if (d.heights.size() != static_cast<size_t>(d.columns) * static_cast<size_t>(d.rows)) {
+    const uint64_t samples = static_cast<uint64_t>(d.columns) * static_cast<uint64_t>(d.rows);
+    if (d.heights.size() != samples) {
         LogError(std::string(who) + ": " + std::to_string(d.columns) + " x " + std::to_string(d.rows) +
-                 " grid needs " + std::to_string(d.columns * d.rows) + " heights; got " +
+                 " grid needs " + std::to_string(samples) + " heights; got " +
                  std::to_string(d.heights.size()));
         return false;
     }
@@ -224,6 +289,7 @@ float HeightAt(const HeightFieldDesc& d, int c, int r) {
 MeshData MakeHeightField(const HeightFieldDesc& d) {
     MeshData m;
     if (!CheckHeightField(d, "MakeHeightField")) return m;
+    if (!Buildable("MakeHeightField", HeightFieldSize(d.columns, d.rows))) return m;
     const float du = 1.0f / static_cast<float>(d.columns - 1), dv = 1.0f / static_cast<float>(d.rows - 1);
     for (int r = 0; r < d.rows; ++r) {
         for (int c = 0; c < d.columns; ++c) {
@@ -269,6 +335,13 @@ std::vector<Vec3> SampleSpline(const std::vector<Vec3>& pts, bool closed, int sa
     if (closed && p.size() > 2 && glm::length(p.front() - p.back()) <= 1e-5f) p.pop_back();
     if (p.size() < 2) return p;
     samplesPerSegment = std::max(samplesPerSegment, 1);
+    const uint64_t count = SaturatingAdd(
+        SaturatingMul(closed ? p.size() : p.size() - 1, static_cast<uint64_t>(samplesPerSegment)), 1);
+    if (count > mesh_limits::kMaxVertices) {
+        LogError("SampleSpline: " + std::to_string(count) + " points are too many; at most " +
+                 std::to_string(mesh_limits::kMaxVertices) + " are allowed");
+        return {};
+    }
     const int n = static_cast<int>(p.size());
     auto at = [&](int i) -> Vec3 {
         if (closed) return p[static_cast<size_t>(((i % n) + n) % n)];
@@ -277,7 +350,7 @@ std::vector<Vec3> SampleSpline(const std::vector<Vec3>& pts, bool closed, int sa
         return p[static_cast<size_t>(i)];
     };
     const int segments = closed ? n : n - 1;
-    out.reserve(static_cast<size_t>(segments * samplesPerSegment + 1));
+    out.reserve(static_cast<size_t>(count));
     for (int s = 0; s < segments; ++s) {
         for (int k = 0; k < samplesPerSegment; ++k) {
             float u = static_cast<float>(k) / static_cast<float>(samplesPerSegment);
@@ -294,6 +367,9 @@ MeshData MakeRoad(const RoadDesc& d) {
         LogError("MakeRoad: width must be positive; got " + std::to_string(d.width));
         return m;
     }
+    if (!Buildable("MakeRoad", RoadSize(d.centreLine.size(), d.closed, d.samplesPerSegment, d.wallHeight,
+                                        d.wallThickness)))
+        return m;
     std::vector<Vec3> c = SampleSpline(d.centreLine, d.closed, d.samplesPerSegment);
     if (c.size() < 2) {
         LogError("MakeRoad: the centre line needs at least 2 distinct points; got " +

@@ -6,7 +6,9 @@
 // from the front in our left-handed space).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/mesh_data.h"
@@ -52,6 +54,23 @@ MeshData MakeRoad(const RoadDesc& desc);
 
 // Points along a centripetal Catmull-Rom spline through `points`. An open curve starts at the
 // first point and ends at the last; a closed one returns to the first point.
+// Empty, with an error line, when that would be more points than one mesh may have vertices.
 std::vector<Vec3> SampleSpline(const std::vector<Vec3>& points, bool closed, int samplesPerSegment);
+
+// What a shape will hold, counted without overflow from the same parameters the generators take
+// (raised to their minimums as the generators raise them), so a description can be refused
+// before anything is built. The generators refuse shapes beyond mesh_limits with an error line
+// and an empty mesh.
+struct MeshSize {
+    uint64_t vertices = 0;
+    uint64_t triangles = 0;
+};
+MeshSize CylinderSize(int segments, bool caps = true);
+MeshSize PlaneSize(int subdivisions);
+MeshSize HeightFieldSize(int columns, int rows);
+// `points` as given (repeated points only make it smaller).
+MeshSize RoadSize(size_t points, bool closed, int samplesPerSegment, float wallHeight, float wallThickness);
+// True when the size is within mesh_limits; otherwise `why` says what is too large.
+bool WithinMeshLimits(const MeshSize& size, std::string& why);
 
 }  // namespace platform

@@ -85,6 +85,37 @@ std::string MeshRenderer::BuildKey() const {
     return k;
 }
 
+MeshSize MeshRenderer::DescribedSize(std::string* shape) const {
+    auto say = [&](std::string text) {
+        if (shape) *shape = std::move(text);
+    };
+    switch (Parse(primitive)) {
+        case Primitive::Box:
+            say("a box");
+            return MeshSize{24, 12};
+        case Primitive::Cylinder:
+            say("a cylinder of " + std::to_string(segments) + " segments");
+            return CylinderSize(segments);
+        case Primitive::Plane:
+            say("a plane of " + std::to_string(subdivisions) + " subdivisions");
+            return PlaneSize(subdivisions);
+        case Primitive::HeightField:
+            say("a height field of " + std::to_string(columns) + " x " + std::to_string(rows) + " samples");
+            // A grid that does not match its heights builds nothing (and says so when built).
+            if (HeightFieldSize(columns, rows).vertices != heights.size()) return {};
+            return HeightFieldSize(columns, rows);
+        case Primitive::Road:
+            say("a road of " + std::to_string(points.size()) + " points at " +
+                std::to_string(samplesPerSegment) + " samples per segment");
+            return RoadSize(points.size(), closed, samplesPerSegment, wallHeight, wallThickness);
+        case Primitive::None:
+        case Primitive::Unknown:
+            break;
+    }
+    say("a mesh asset");
+    return {};
+}
+
 void MeshRenderer::OnCreate() {
     if (Parse(primitive) == Primitive::Unknown) {
         LogError("MeshRenderer on " + (node() ? node()->name() : std::string("?")) +

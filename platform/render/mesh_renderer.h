@@ -59,6 +59,9 @@ public:
     void MarkMeshChanged();
     // Identifies the geometry: renderers with equal keys can share one upload.
     const std::string& meshKey();
+    // The size of the mesh the shape fields describe, counted without building it (zero for a mesh
+    // asset or a shape that cannot be built), and the shape in words for messages.
+    MeshSize DescribedSize(std::string* shape = nullptr) const;
 
     void OnCreate() override;
     void OnDestroy() override;

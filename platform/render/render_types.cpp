@@ -45,7 +45,22 @@ void RegisterRenderTypes(Registry& registry) {
         .Field("uvLength", &MeshRenderer::uvLength)
         .Field("samplesPerSegment", &MeshRenderer::samplesPerSegment)
         .Field("publishAs", &MeshRenderer::publishAs)
-        .Op("MarkMeshChanged", &MeshRenderer::MarkMeshChanged);
+        .Op("MarkMeshChanged", &MeshRenderer::MarkMeshChanged)
+        .Cost([](const MeshRenderer& r) {
+            ContentCost cost;
+            std::string shape, why;
+            const MeshSize size = r.DescribedSize(&shape);
+            if (!WithinMeshLimits(size, why)) {
+                cost.problem = shape + ": " + why;
+                const std::string p = r.primitive;
+                cost.field = p == "Cylinder" || p == "cylinder" ? "segments"
+                             : p == "Plane" || p == "plane"     ? "subdivisions"
+                             : p == "Road" || p == "road"       ? "samplesPerSegment"
+                                                                : "";
+            }
+            cost.vertices = size.vertices;
+            return cost;
+        });
     registry.Type<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
     registry.Type<RenderSettings>("RenderSettings")
         .Field("skyColor", &RenderSettings::skyColor)

@@ -1,13 +1,12 @@
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/view_math.h"
 
 namespace platform {
@@ -15,10 +14,9 @@ namespace platform {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Shaders
+// Shaders (the version line comes from kGlslHeader)
 
-const char* kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
@@ -38,8 +36,7 @@ void main() {
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
-in vec3 vNormal;
+const char* kMeshFs = R"(in vec3 vNormal;
 in vec2 vUv;
 in float vDist;
 uniform vec4 uColor;
@@ -71,8 +68,7 @@ void main() {
 )";
 
 // Textured, vertex-coloured triangles: the 2D layer, world text and full-screen passes.
-const char* kSpriteVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kSpriteVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uMvp;
@@ -85,8 +81,7 @@ void main() {
 }
 )";
 
-const char* kSpriteFs = R"(#version 330 core
-in vec2 vUv;
+const char* kSpriteFs = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -94,8 +89,7 @@ void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
 
 // Camera-facing quads, one instance per particle, expanded in view space.
-const char* kParticleVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
+const char* kParticleVs = R"(layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec3 iPos;
 layout(location = 2) in float iSize;
 layout(location = 3) in vec4 iColor;
@@ -117,8 +111,7 @@ void main() {
 }
 )";
 
-const char* kParticleFs = R"(#version 330 core
-in vec2 vUv;
+const char* kParticleFs = R"(in vec2 vUv;
 in vec4 vColor;
 in float vDist;
 uniform sampler2D uTex;
@@ -173,7 +166,8 @@ void main() {
 
 GLuint Compile(GLenum type, const char* src, const char* name) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {kGlslHeader, src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -460,12 +454,17 @@ bool Renderer::Impl::Init(const RendererOptions& o) {
     if (font) {
         TextureOptions fo;
         fo.repeat = false;
+        // Coverage is the alpha of white, so text draws through the same shader as images.
+#if VELMOR_GLES
+        const std::vector<uint8_t> rgba = FontAtlasRgba(font->coverage());
+        GLuint id = MakeTexture(font->atlasWidth(), font->atlasHeight(), GL_RGBA8, GL_RGBA, rgba.data(), fo);
+#else
         GLuint id =
             MakeTexture(font->atlasWidth(), font->atlasHeight(), GL_R8, GL_RED, font->coverage().data(), fo);
-        // Coverage is the alpha of white, so text draws through the same shader as images.
         GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glBindTexture(GL_TEXTURE_2D, id);
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
         fontTexture = TextureHandle{nextTexture++};
         textures[fontTexture.id] = GpuTexture{id, font->atlasWidth(), font->atlasHeight()};
     } else {

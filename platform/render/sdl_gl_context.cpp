@@ -1,9 +1,9 @@
 #include "platform/render/sdl_gl_context.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 
 namespace platform {
 
@@ -21,8 +21,9 @@ std::unique_ptr<SdlGlContext> SdlGlContext::Create(const WindowOptions& o) {
     }
     std::unique_ptr<SdlGlContext> ctx(new SdlGlContext());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, VELMOR_GLES ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        VELMOR_GLES ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -45,14 +46,17 @@ std::unique_ptr<SdlGlContext> SdlGlContext::Create(const WindowOptions& o) {
     ctx->hidden_ = o.hidden;
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
-        LogError(std::string("SdlGlContext: no OpenGL 3.3 core context: ") + SDL_GetError());
+        LogError(std::string("SdlGlContext: no ") + (VELMOR_GLES ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                 " context: " + SDL_GetError());
         return nullptr;  // the destructor closes the window
     }
     ctx->context_ = gl;
+#if !VELMOR_GLES
     if (epoxy_gl_version() < 33) {
         LogError("SdlGlContext: OpenGL " + std::to_string(epoxy_gl_version()) + " is older than 3.3");
         return nullptr;
     }
+#endif
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     ctx->glRenderer_ = renderer ? renderer : "";

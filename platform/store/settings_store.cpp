@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/log.h"
 #include "platform/store/data_dir.h"
 
@@ -46,6 +46,53 @@ std::string Printable(std::string_view key) {
     return out;
 }
 
+// SQLite can put line breaks in its messages (the integrity check does); a log line stays one line.
+std::string OneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!out.empty()) out += "; ";
+        } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A path as the file part of an SQLite URI.
+std::string UriPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Runs a one-row statement and hands back its text; the first one reads the header, so a
+// non-database fails there.
+int RunPragma(sqlite3* db, const char* sql, std::string& result) {
+    sqlite3_stmt* st = nullptr;
+    int code = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(st);
+    if (code == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(st, 0);
+        result = text ? reinterpret_cast<const char*>(text) : "";
+        code = SQLITE_OK;
+    } else {
+        result = OneLine(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    return code;
+}
+
 bool IsCorruption(int code) {
     code &= 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
@@ -56,7 +103,7 @@ bool SameValue(const std::variant<int, float, std::string>& a,
     if (a.index() != b.index()) return false;
     // Bitwise for floats: -0.0 is not 0.0 and a NaN matches itself.
     if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return BitCast<uint32_t>(*fa) == BitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
@@ -116,8 +163,16 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
             result = OpenResult::Failed;
         }
     }
+    if (result == OpenResult::ReadOnly) {
+        LogError("Settings: '" + path + "' cannot be written (" + why + "); playing on with its " +
+                 std::to_string(store->entries_.size()) +
+                 " saved values in memory, but progress will not be saved");
+        store->path_.clear();
+        return store;
+    }
     if (result != OpenResult::Ok) {
-        LogError("Settings: cannot use '" + path + "' (" + why + "); settings are kept in memory only");
+        LogError("Settings: cannot use '" + path + "' (" + why +
+                 "); settings are kept in memory only and progress will not be saved");
         store->path_.clear();
         return store;
     }
@@ -142,62 +197,115 @@ SettingsStore::OpenResult SettingsStore::OpenFile(std::string& why) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        why = OneLine(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         CloseFile();
         return OpenResult::Failed;
     }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
-    // Every failure below closes the file; corruption is told apart so the caller can move it aside.
-    auto fail = [&](int code, const std::string& what, bool unusable = false) {
-        why = what;
-        CloseFile();
-        entries_.clear();
-        return (unusable || IsCorruption(code)) ? OpenResult::Unusable : OpenResult::Failed;
-    };
-    // Runs a one-row statement; the first one reads the header, so a non-database fails there.
-    auto pragma = [&](const char* sql, std::string& result) {
-        sqlite3_stmt* st = nullptr;
-        int code = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-        if (code == SQLITE_OK) code = sqlite3_step(st);
-        if (code == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            result = text ? reinterpret_cast<const char*>(text) : "";
-            code = SQLITE_OK;
-        } else {
-            result = sqlite3_errmsg(db_);
-        }
-        sqlite3_finalize(st);
-        return code;
-    };
-
     // Read and check everything before the first write, so a file that turns out not to be ours is
     // moved aside exactly as it was found.
+    bool fresh = false, unusable = false;
+    if ((rc = ReadFile(why, fresh, unusable)) != SQLITE_OK) {
+        if (unusable || IsCorruption(rc)) {
+            CloseFile();
+            entries_.clear();
+            return OpenResult::Unusable;
+        }
+        // Readable only without writing: a write-ahead-log file in a folder we cannot write.
+        return ReadOnlyFallback(why);
+    }
+    // From here on the file is written to. When it cannot be (read-only, a full disk), the values
+    // already read stay and the game plays on with them.
+    auto readOnly = [&](const std::string& what) {
+        why = OneLine(what);
+        CloseFile();
+        return OpenResult::ReadOnly;
+    };
+    if (sqlite3_db_readonly(db_, "main") == 1) return readOnly("the file is read-only");
     std::string text;
-    if ((rc = pragma("PRAGMA integrity_check(1)", text)) != SQLITE_OK) return fail(rc, text);
-    if (text != "ok") return fail(rc, "integrity check: " + text, true);
-    if ((rc = pragma("SELECT count(*) FROM sqlite_schema", text)) != SQLITE_OK) return fail(rc, text);
-    const bool fresh = text == "0";
-    // A database without our table, or with a table of that name shaped otherwise, is not ours.
-    if (!fresh && (rc = LoadAll(why)) != SQLITE_OK) return fail(rc, why, (rc & 0xff) == SQLITE_ERROR);
-
-    if ((rc = pragma("PRAGMA journal_mode = WAL", text)) != SQLITE_OK) return fail(rc, text);
+    if ((rc = RunPragma(db_, "PRAGMA journal_mode = WAL", text)) != SQLITE_OK) return readOnly(text);
     if (text != "wal")
         LogWarning("Settings: write-ahead log unavailable for '" + path_ + "', journal mode " + text);
     // In WAL mode NORMAL commits reach the OS before a set returns, so a killed process loses nothing;
     // only a power cut can drop the last commits. FULL would pay an fsync on every set.
-    if ((rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return fail(rc, sqlite3_errmsg(db_));
+    if (sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return readOnly(sqlite3_errmsg(db_));
     if (fresh) {
         std::string sql = std::string("BEGIN; ") + kCreateSql +
                           "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT";
-        if ((rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
-            return fail(rc, sqlite3_errmsg(db_));
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string what = sqlite3_errmsg(db_);
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return readOnly(what);
+        }
     }
-    // Fails on a same-named table whose key is not unique.
+    // Fails on a same-named table whose key is not unique: not ours.
     rc = sqlite3_prepare_v3(db_, kUpsertSql, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_), (rc & 0xff) == SQLITE_ERROR);
+    if (rc != SQLITE_OK) {
+        why = OneLine(sqlite3_errmsg(db_));
+        CloseFile();
+        if ((rc & 0xff) != SQLITE_ERROR && !IsCorruption(rc)) return OpenResult::ReadOnly;
+        entries_.clear();
+        return OpenResult::Unusable;
+    }
     return OpenResult::Ok;
+}
+
+int SettingsStore::ReadFile(std::string& why, bool& fresh, bool& unusable) {
+    std::string text;
+    int rc = RunPragma(db_, "PRAGMA integrity_check(1)", text);
+    if (rc != SQLITE_OK) {
+        why = text;
+        return rc;
+    }
+    if (text != "ok") {
+        why = "integrity check: " + OneLine(text);
+        unusable = true;
+        return SQLITE_CORRUPT;
+    }
+    if ((rc = RunPragma(db_, "SELECT count(*) FROM sqlite_schema", text)) != SQLITE_OK) {
+        why = text;
+        return rc;
+    }
+    fresh = text == "0";
+    // A database without our table, or with a table of that name shaped otherwise, is not ours.
+    if (!fresh && (rc = LoadAll(why)) != SQLITE_OK) {
+        why = OneLine(why);
+        unusable = (rc & 0xff) == SQLITE_ERROR;
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+SettingsStore::OpenResult SettingsStore::ReadOnlyFallback(std::string& why) {
+    const std::string first = why;
+    CloseFile();
+    // Opened read-only, then as a file nothing changes: the second reads a write-ahead-log file
+    // whose shared-memory index cannot be made (it skips a log left by a crash, which only costs
+    // the last commits before it).
+    for (const char* mode : {"mode=ro", "immutable=1"}) {
+        entries_.clear();
+        const std::string uri = "file:" + UriPath(path_) + "?" + mode;
+        int rc = sqlite3_open_v2(uri.c_str(), &db_,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        bool fresh = false, unusable = false;
+        std::string readWhy;
+        if (rc == SQLITE_OK) rc = ReadFile(readWhy, fresh, unusable);
+        CloseFile();
+        if (rc == SQLITE_OK) {
+            why = first;
+            return OpenResult::ReadOnly;
+        }
+        if (unusable || IsCorruption(rc)) {
+            entries_.clear();
+            why = readWhy;
+            return OpenResult::Unusable;
+        }
+    }
+    entries_.clear();
+    why = first;
+    return OpenResult::Failed;
 }
 
 int SettingsStore::LoadAll(std::string& why) {
@@ -301,7 +409,7 @@ bool SettingsStore::Set(std::string_view key, Value value) {
     return it->second.persisted;
 }
 
-bool SettingsStore::Write(std::string_view key, const Value& value) {
+int SettingsStore::Commit(std::string_view key, const Value& value, std::string& why) {
     // An empty view may have a null data pointer, which SQLite would bind as NULL.
     auto text = [](std::string_view s) { return s.data() ? s.data() : ""; };
     sqlite3_bind_text64(upsert_, 1, text(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -321,15 +429,43 @@ bool SettingsStore::Write(std::string_view key, const Value& value) {
     }
     // Outside a transaction each statement commits on its own before step returns.
     int rc = sqlite3_step(upsert_);
-    std::string why = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+    if (rc != SQLITE_DONE) why = OneLine(sqlite3_errmsg(db_));
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
-    if (rc == SQLITE_DONE) return true;
-    LogError("Settings: saving '" + Printable(key) + "' to '" + path_ + "' failed (" + why +
-             "); the new value lasts this session only");
     // Never leave later sets inside a transaction that nobody commits.
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+bool SettingsStore::Write(std::string_view key, const Value& value) {
+    std::string why;
+    if (Commit(key, value, why) == SQLITE_DONE) {
+        if (failing_) {
+            failing_ = false;
+            SaveMissed(key);
+            if (!failing_) Log("Settings: saving to '" + path_ + "' works again");
+        }
+        return true;
+    }
+    // Said once: a full disk fails every set until there is room again.
+    if (!failing_)
+        LogError("Settings: saving '" + Printable(key) + "' to '" + path_ + "' failed (" + why +
+                 "); progress will not be saved until saving works again");
+    failing_ = true;
     return false;
+}
+
+void SettingsStore::SaveMissed(std::string_view justSaved) {
+    for (auto& [key, entry] : entries_) {
+        if (entry.persisted || key == justSaved) continue;
+        std::string why;
+        if (Commit(key, entry.value, why) != SQLITE_DONE) {
+            failing_ = true;
+            return;
+        }
+        entry.persisted = true;
+    }
 }
 
 namespace {

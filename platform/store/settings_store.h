@@ -19,8 +19,10 @@ namespace platform {
 class SettingsStore {
 public:
     // Opens (or creates) the store at path, creating missing parent folders. A file that is corrupt or
-    // not a settings database is moved aside and a fresh store starts. If no file can be used at all,
-    // the store keeps values in memory only (IsPersistent() is false). Never returns null.
+    // not a settings database is moved aside and a fresh store starts. A file that can be read but not
+    // written (a read-only or full data folder) gives its values and the store plays on with them in
+    // memory; if no file can be used at all, the store starts empty in memory. Either way one error
+    // line says that progress will not be saved, and IsPersistent() is false. Never returns null.
     static std::unique_ptr<SettingsStore> Open(const std::string& path);
     // A store without a file; values last as long as it does.
     static std::unique_ptr<SettingsStore> InMemory();
@@ -37,7 +39,8 @@ public:
     bool HasKey(std::string_view key) const;
 
     // Setting a key replaces its value and its type. The new value is readable at once even when the
-    // commit fails; false (with an error line) means it did not reach the file.
+    // commit fails; false means it did not reach the file. The first failure says so in an error
+    // line, later ones stay quiet until a commit succeeds again, which also saves what was missed.
     bool SetInt(std::string_view key, int value);
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
@@ -65,19 +68,26 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
-    enum class OpenResult { Ok, Unusable, Failed };
+    enum class OpenResult { Ok, ReadOnly, Unusable, Failed };
 
     SettingsStore() = default;
 
     OpenResult OpenFile(std::string& why);
+    // The file's values without writing anything: integrity, schema and rows. An SQLite result code;
+    // `unusable` is set when the file is not a settings database we can read.
+    int ReadFile(std::string& why, bool& fresh, bool& unusable);
+    OpenResult ReadOnlyFallback(std::string& why);
     int LoadAll(std::string& why);  // an SQLite result code
     void CloseFile();
     bool Set(std::string_view key, Value value);
     bool Write(std::string_view key, const Value& value);
+    int Commit(std::string_view key, const Value& value, std::string& why);
+    void SaveMissed(std::string_view justSaved);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    bool failing_ = false;  // the last commit failed (and said so)
     std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
 };
 

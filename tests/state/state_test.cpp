@@ -1,6 +1,11 @@
 // Global values, stored keys and the shared text helpers.
-#include <limits>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -56,6 +61,50 @@ TEST(ProductSettingsTest, ParseKeepsDefaultsForMissingKeysAndRejectsBadValues) {
     EXPECT_EQ(s.developerPage, before.developerPage);
     EXPECT_FALSE(ProductSettings::Parse("not json", s, err));
     EXPECT_EQ(WithLanguageAndCountry("https://a.b/dev"), "https://a.b/dev?hl=en&gl=US");
+}
+
+TEST(ProductSettingsTest, LoadReadsOnlyASmallRegularFileAndSaysOnceWhyNot) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "velmor-product-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    fs::create_directory(dir / "folder.json");
+    struct Case {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {(dir / "missing.json").string(), "no such file"},
+        {(dir / "fifo.json").string(), "not a regular file"},  // would hang a plain read
+        {(dir / "zero.json").string(), "not a regular file"},  // would never end
+        {(dir / "folder.json").string(), "a folder, not a file"},
+        {file("huge.json", "{" + std::string(ProductSettings::kMaxFileBytes, ' ') + "}"),
+         "larger than 64 KB"},
+        {file("broken.json", "{\"applicationId\": "), "expected a JSON object"},
+        {file("wrong.json", R"({"storeWebPage": ""})"), "storeWebPage: expected a non-empty string"},
+    };
+    ProductSettings::Current() = ProductSettings{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::LogCapture log;
+        EXPECT_FALSE(ProductSettings::Load(c.path));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("Product settings: " + c.path + ": " + c.why), std::string::npos)
+            << log.lines()[0];
+        EXPECT_EQ(ProductSettings::Current().applicationId, ProductSettings{}.applicationId);
+    }
+    EXPECT_TRUE(ProductSettings::Load(file("good.json", R"({"applicationId": "com.example.game",
+        "storeWebPage": "https://store.example/app?id="})")));
+    EXPECT_EQ(ProductSettings::Current().applicationId, "com.example.game");
+    EXPECT_EQ(StoreWebLink("x"), "https://store.example/app?id=x");
+    ProductSettings::Current() = ProductSettings{};
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(Keys, IndexedKeysAndStorePatterns) {

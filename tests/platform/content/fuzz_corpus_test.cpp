@@ -68,6 +68,24 @@ TEST(ContentFuzzCorpus, MutationsOfAGoodSceneLoadOrFailCleanly) {
         }
 }
 
+TEST(ContentFuzzCorpus, EngineTypeSeedsLoad) {
+    Feed("");  // registers the types
+    int seeds = 0;
+    for (auto& f : CorpusFiles()) {
+        if (f.filename().string().rfind("engine_", 0) != 0) continue;
+        SCOPED_TRACE(f.filename().string());
+        ++seeds;
+        platform::ContentSystem library(CONTENT_FIXTURES);
+        platform::BuildOptions options;
+        options.library = &library;
+        std::vector<std::unique_ptr<platform::Node>> roots;
+        std::string error;
+        EXPECT_TRUE(platform::BuildScene(Read(f), f.filename().string(), roots, error, options)) << error;
+        EXPECT_FALSE(roots.empty());
+    }
+    EXPECT_GE(seeds, 4);
+}
+
 TEST(ContentFuzzCorpus, GeneratedHostileInputsFailCleanly) {
     auto repeat = [](const std::string& s, int n) {
         std::string out;

@@ -1,6 +1,8 @@
 // libFuzzer entry for the content loader: any bytes as a scene file. A load either builds a
-// tree, which then enters a scene, runs a frame and its action lists, or fails with one
-// printable line naming the file and builds nothing. Anything else aborts.
+// tree, which then enters a scene, runs frames, its action lists and builds its meshes, or fails
+// with one printable line naming the file and builds nothing. Anything else aborts. The engine's
+// own meshes, colliders, bodies, paths and UI are registered beside the test types, so what they
+// generate from content is reached too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,13 @@
 #include "platform/content/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/path/path_types.h"
+#include "platform/physics/physics_types.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_types.h"
+#include "platform/ui/button.h"
+#include "platform/ui/ui_types.h"
 
 using namespace platform;
 
@@ -20,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine* engine = [] {
         SetLogEcho(false);
         contenttest::RegisterContentTestTypes();
+        Registry& reg = Registry::Global();
+        RegisterRenderTypes(reg);
+        RegisterPhysicsTypes(reg);
+        RegisterPathTypes(reg);
+        RegisterUiTypes(reg);
         return new Engine();
     }();
     static ContentSystem* library = new ContentSystem(CONTENT_FIXTURES);
@@ -45,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& r : roots) scene->AddRoot(std::move(r));
     engine->Frame();
     for (auto* probe : engine->FindComponents<contenttest::Probe>()) probe->onPress.Run(probe->node());
+    for (auto* button : engine->FindComponents<Button>()) button->Click();
+    for (auto* renderer : engine->FindComponents<MeshRenderer>()) renderer->meshData();
     engine->Frame();
     // Back to an empty scene, so the next input never sees this one's nodes.
     engine->CreateScene("Empty");

@@ -159,6 +159,20 @@ TEST_F(RenderText, MissingGlyphsDrawAsAQuestionMark) {
     EXPECT_EQ(unknown[0].uv1, question[0].uv1);
 }
 
+TEST_F(RenderText, RgbaAtlasIsWhiteWithTheCoverageAsAlpha) {
+    if (!font_) GTEST_SKIP() << "no default font installed";
+    const std::vector<uint8_t>& cov = font_->coverage();
+    const std::vector<uint8_t> rgba = FontAtlasRgba(cov);
+    ASSERT_EQ(rgba.size(), cov.size() * 4);
+    size_t inked = 0;
+    for (size_t i = 0; i < cov.size(); ++i) {
+        ASSERT_EQ(rgba[i * 4 + 3], cov[i]) << i;
+        ASSERT_EQ(rgba[i * 4] & rgba[i * 4 + 1] & rgba[i * 4 + 2], 255) << i;
+        inked += cov[i] != 0;
+    }
+    EXPECT_GT(inked, 1000u);
+}
+
 TEST(RenderTextLoad, UnreadableFontsGiveNullAndALogLine) {
     const std::string junk = (std::filesystem::temp_directory_path() / "velmor_not_a_font.ttf").string();
     {

@@ -129,6 +129,10 @@ TEST(RenderMesh, BadParametersGiveAnEmptyMeshAndALogLine) {
     RoadDesc noWidth;
     noWidth.centreLine = {{0, 0, 0}, {0, 0, 10}};
     noWidth.width = 0;
+    HeightFieldDesc hugeGrid{65536, 65536, {1, 1}, {}, {1, 1}};
+    RoadDesc hugeRoad;
+    hugeRoad.centreLine = {{0, 0, 0}, {0, 0, 10}, {5, 0, 20}};
+    hugeRoad.samplesPerSegment = std::numeric_limits<int>::max();
     struct Case {
         const char* name;
         std::function<MeshData()> make;
@@ -155,6 +159,18 @@ TEST(RenderMesh, BadParametersGiveAnEmptyMeshAndALogLine) {
         {"flat cells", [&] { return MakeHeightField(flatCells); }, "cell size"},
         {"repeated point", [&] { return MakeRoad(onePoint); }, "at least 2 distinct points"},
         {"no width", [&] { return MakeRoad(noWidth); }, "width must be positive"},
+        // Sizes that would exhaust memory or overflow are refused before anything is built.
+        {"huge cylinder", [] { return MakeCylinder(1, 1, std::numeric_limits<int>::max()); },
+         "MakeCylinder: the mesh would have 8589934592 vertices; at most 1048576 are allowed"},
+        {"huge plane",
+         [] {
+             return MakePlane({1, 1}, 100000);
+         },
+         "MakePlane: the mesh would have 10000200001"},
+        {"huge grid", [&] { return MakeHeightField(hugeGrid); },
+         "65536 x 65536 grid needs 4294967296 heights; got 0"},
+        {"huge road", [&] { return MakeRoad(hugeRoad); },
+         "MakeRoad: the mesh would have 8589934590 vertices"},
     };
     SetLogEcho(false);
     for (auto& c : cases) {
@@ -165,6 +181,46 @@ TEST(RenderMesh, BadParametersGiveAnEmptyMeshAndALogLine) {
         EXPECT_TRUE(log.Contains(c.logged)) << (log.lines().empty() ? "(no log)" : log.lines().back());
     }
     SetLogEcho(true);
+}
+
+TEST(RenderMesh, CountedSizesMatchWhatIsBuilt) {
+    RoadDesc open;
+    open.centreLine = {{0, 0, 0}, {0, 0, 10}, {5, 0, 20}, {5, 0, 20}, {9, 1, 30}};
+    open.samplesPerSegment = 5;
+    RoadDesc walled = open;
+    walled.wallHeight = 1;
+    walled.wallThickness = 0;
+    RoadDesc thick = walled;
+    thick.wallThickness = 0.5f;
+    thick.closed = true;
+    HeightFieldDesc grid{4, 3, {1, 1}, std::vector<float>(12, 0.5f), {1, 1}};
+    struct Case {
+        const char* name;
+        MeshData built;
+        MeshSize counted;
+        bool exact;  // a road's repeated points make it smaller than counted
+    } cases[] = {
+        {"cylinder", MakeCylinder(1, 2, 7), CylinderSize(7), true},
+        {"open cylinder", MakeCylinder(1, 2, 7, false), CylinderSize(7, false), true},
+        {"plane", MakePlane({2, 2}, 6), PlaneSize(6), true},
+        {"height field", MakeHeightField(grid), HeightFieldSize(4, 3), true},
+        {"road", MakeRoad(open), RoadSize(5, false, 5, 0, 0), false},
+        {"walled road", MakeRoad(walled), RoadSize(5, false, 5, 1, 0), false},
+        {"closed thick walls", MakeRoad(thick), RoadSize(5, true, 5, 1, 0.5f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.built.empty());
+        if (c.exact) {
+            EXPECT_EQ(c.built.vertexCount(), c.counted.vertices);
+            EXPECT_EQ(c.built.triangleCount(), c.counted.triangles);
+        } else {
+            EXPECT_LE(c.built.vertexCount(), c.counted.vertices);
+            EXPECT_LE(c.built.triangleCount(), c.counted.triangles);
+        }
+    }
+    // Four distinct points of the open road: exactly the count for them.
+    EXPECT_EQ(MakeRoad(walled).vertexCount(), RoadSize(4, false, 5, 1, 0).vertices);
 }
 
 TEST(RenderMesh, FewSegmentsAreRaisedToTheMinimumWithAWarning) {
@@ -326,6 +382,14 @@ TEST(RenderMesh, AppendMovesTheMeshAndKeepsItFacingOutUnderAMirror) {
     EXPECT_NEAR(SignedVolume(m), 1.0f + 2.0f, 1e-4f);
     Bounds b = m.bounds();
     EXPECT_NEAR(b.max.x, 6.0f, 1e-5f);
+
+    // A triangle naming a vertex its mesh lacks is left out rather than pointing into ours.
+    MeshData broken = MakeBox({1, 1, 1});
+    broken.indices.insert(broken.indices.end(), {0, 1, 99});
+    MeshData whole;
+    ASSERT_TRUE(whole.Append(broken));
+    EXPECT_TRUE(whole.Valid());
+    EXPECT_EQ(whole.triangleCount(), 12u);
 
     MeshData turned;
     turned.Append(MakeBox({2, 1, 1}), glm::mat4_cast(math::FromEuler(0, 90, 0)));

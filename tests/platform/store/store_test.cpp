@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +227,7 @@ TEST_F(SettingsStoreTest, UnusableFileIsMovedAsideAndAFreshStoreStarts) {
             EXPECT_FALSE(store->HasKey("stale"));
             EXPECT_EQ(log.Count("moved it to"), 1u);
             EXPECT_TRUE(log.Contains(path)) << (log.lines().empty() ? "" : log.lines().front());
+            for (const std::string& line : log.lines()) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
             EXPECT_TRUE(store->SetInt("fresh", 9));
         }
         std::vector<std::string> aside;
@@ -340,8 +342,12 @@ TEST_F(SettingsStoreTest, FullDiskFailsTheWriteAndTheStoreRecoversAfterwards) {
                 if (store->SetString("big", big)) code |= 2;
                 if (store->GetString("big") != big) code |= 4;
                 if (!log.Contains("saving 'big'")) code |= 8;
+                // Every later set fails too, quietly: the first line said it.
+                if (store->SetString("missed", big)) code |= 64;
+                if (log.Count("progress will not be saved") != 1 || log.lines().size() != 1) code |= 128;
                 setrlimit(RLIMIT_FSIZE, &lim);
                 if (!store->SetInt("after", 2)) code |= 16;
+                if (!log.Contains("works again")) code |= 256;
                 if (!store->SetString("big", big)) code |= 32;
             }
             _exit(code);
@@ -351,6 +357,7 @@ TEST_F(SettingsStoreTest, FullDiskFailsTheWriteAndTheStoreRecoversAfterwards) {
     EXPECT_EQ(store->GetInt("before"), 1);
     EXPECT_EQ(store->GetInt("after"), 2);
     EXPECT_EQ(store->GetString("big"), big);
+    EXPECT_EQ(store->GetString("missed"), big) << "saved once there was room, though never set again";
     RawDb raw(path);
     EXPECT_EQ(raw.IntegrityCheck(), "ok");
 }
@@ -370,6 +377,93 @@ TEST_F(SettingsStoreTest, RowsThisVersionCannotReadAreSkippedWithAWarning) {
     EXPECT_EQ(log.Count("Warning: Settings: 'future kind'"), 1u);
     EXPECT_EQ(log.Count("Warning: Settings: 'too big'"), 1u);
     EXPECT_TRUE(AsideFiles().empty());
+}
+
+// Runs `body` in a child process that cannot write what it does not own (root gives up its
+// rights first, as a player's game never has them); its exit code is the result.
+int RunUnprivileged(const std::filesystem::path& owned, const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(owned, ec))
+                if (lchown(e.path().c_str(), 65534, 65534) != 0) _exit(100);
+            if (chown(owned.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(101);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyOrFullFolderKeepsTheSavedValuesAndSaysOnceThatNothingIsSaved) {
+    namespace fs = std::filesystem;
+    const fs::perms readOnlyDir = fs::perms::owner_read | fs::perms::owner_exec;
+    const fs::perms readOnlyFile = fs::perms::owner_read;
+    struct Case {
+        const char* name;
+        bool rollbackJournal;  // the file is not in write-ahead-log mode
+        std::function<void(const fs::path& dir, const fs::path& file)> lock;
+    } cases[] = {
+        {"read-only folder and file", false,
+         [&](const fs::path& d, const fs::path& f) {
+             fs::permissions(f, readOnlyFile);
+             fs::permissions(d, readOnlyDir);
+         }},
+        {"read-only folder, writable file", false,
+         [&](const fs::path& d, const fs::path&) { fs::permissions(d, readOnlyDir); }},
+        {"read-only file", false,
+         [&](const fs::path&, const fs::path& f) { fs::permissions(f, readOnlyFile); }},
+        {"read-only folder, rollback journal", true,
+         [&](const fs::path& d, const fs::path&) { fs::permissions(d, readOnlyDir); }},
+        {"full disk", false,
+         [](const fs::path&, const fs::path&) {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit lim{};
+             getrlimit(RLIMIT_FSIZE, &lim);
+             lim.rlim_cur = 1;
+             setrlimit(RLIMIT_FSIZE, &lim);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const fs::path file = caseDir.File("settings.db");
+        {
+            auto store = SettingsStore::Open(file.string());
+            ASSERT_TRUE(store->SetInt("TotalCoins", 5000));
+            ASSERT_TRUE(store->SetString("PlayerName", "Ana"));
+        }
+        if (c.rollbackJournal) {
+            RawDb raw(file.string());
+            raw.Exec("PRAGMA journal_mode = DELETE");
+        }
+        const std::string before = ReadFile(file.string());
+        const int code = RunUnprivileged(caseDir.path(), [&] {
+            c.lock(caseDir.path(), file);
+            platform::SetLogEcho(false);
+            LogCapture log;
+            auto store = SettingsStore::Open(file.string());
+            int bits = 0;
+            if (store->IsPersistent()) bits |= 1;
+            if (store->GetInt("TotalCoins") != 5000 || store->GetString("PlayerName") != "Ana") bits |= 2;
+            // The game plays on: progress counts in memory.
+            if (!store->SetInt("TotalCoins", 5100) || store->GetInt("TotalCoins") != 5100) bits |= 4;
+            if (!store->SetInt("TotalDiamonds", 10)) bits |= 8;
+            if (log.Count("progress will not be saved") != 1) bits |= 16;
+            if (log.Count("Error:") != 1) bits |= 32;
+            if (!log.Contains(file.string())) bits |= 64;
+            return bits;
+        });
+        EXPECT_EQ(code, 0) << "1 persistent, 2 values lost, 4/8 sets failed, 16/32 not said once, 64 no path";
+        std::error_code ec;
+        fs::permissions(caseDir.path(), fs::perms::owner_all, ec);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        EXPECT_TRUE(ReadFile(file.string()) == before) << "the file is left as it was";
+        EXPECT_EQ(SettingsStore::Open(file.string())->GetInt("TotalCoins"), 5000);
+    }
 }
 
 TEST_F(SettingsStoreTest, InMemoryStoreNeedsNoFile) {

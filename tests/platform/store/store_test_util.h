@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/core/bit_cast.h"
 #include "platform/store/settings_store.h"
 
 namespace store_test {
@@ -44,7 +44,7 @@ private:
 inline bool Same(const Value& a, const Value& b) {
     if (a.index() != b.index()) return false;
     if (const float* fa = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return platform::BitCast<uint32_t>(*fa) == platform::BitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
@@ -78,7 +78,7 @@ inline void ExpectHolds(const platform::SettingsStore& store, const std::string&
         EXPECT_EQ(store.GetInt(key), 0);
     }
     if (!std::holds_alternative<float>(v)) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat(key)), 0u);
+        EXPECT_EQ(platform::BitCast<uint32_t>(store.GetFloat(key)), 0u);
     }
     if (!std::holds_alternative<std::string>(v)) {
         EXPECT_EQ(store.GetString(key), "");

@@ -1,0 +1,25 @@
+// std::bit_cast where the standard library has it, a memcpy otherwise.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+#if __has_include(<bit>)
+#include <bit>
+#endif
+
+namespace platform {
+
+template <typename To, typename From>
+requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
+         std::is_trivially_copyable_v<From>) To BitCast(const From& from)
+noexcept {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The coroutine types under one name: some standard libraries still ship them as experimental.
+#pragma once
+
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace platform::coro {
+using std::coroutine_handle;
+using std::suspend_always;
+using std::suspend_never;
+}  // namespace platform::coro
+#else
+#include <experimental/coroutine>
+namespace platform::coro {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace platform::coro
+#endif
