@@ -162,7 +162,9 @@ void WatchRaceStart(Engine& engine, const RaceChoice& race) {
     engine.System<RaceStartWatch>().Arm(EnvSceneForMap(race.map));
 }
 
-void InstallAutoplayDriver(Engine& engine) { engine.System<AutoplayDriver>(); }
+void InstallAutoplayDriver(Engine& engine) {
+    engine.System<AutoplayDriver>();
+}
 
 std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>& races, int maxFrames) {
     InstallAutoplayDriver(engine);
