@@ -69,9 +69,14 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
     auto* raceOpt =
         app.add_option("--race", o.race, "MAP[:LAPS[:OPPONENTS[:MODE]]]  start this race directly");
     app.add_option("--scene", o.scene, "Start in this scene instead of the menu");
-    auto* racesOpt = app.add_option("--races", races, "With --autoplay: stop after this many races");
-    auto* lapsOpt = app.add_option("--laps", laps, "With --autoplay: the laps the menus set for every race");
-    app.add_flag("--soak", o.soak, "With --autoplay: print memory and frame time after each race");
+    auto* racesOpt = app.add_option(
+        "--races", races,
+        "With --autoplay: stop after this many races (with --menu-set a, races and parking levels)");
+    auto* lapsOpt = app.add_option("--laps", laps,
+                                   "With --autoplay: the laps the menus set for every race (the newer menus; "
+                                   "the older menus' levels keep their own)");
+    app.add_flag("--soak", o.soak,
+                 "With --autoplay: print memory and frame time after each race or parking level");
     std::string park;
     auto* parkOpt = app.add_option("--park", park, "LEVEL|all  the parking driver parks that level (or all)");
     std::ostringstream out, err;

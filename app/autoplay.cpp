@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/menu_driver.h"
+#include "app/menu_driver_a.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
 #include "app/soak.h"
@@ -79,7 +80,11 @@ std::string RaceOutcome::Line() const {
         return o.str();
     }
     o << " position=" << position << " time=" << VelmorGameSet::ClockText(timeSeconds)
-      << (timeUp ? " timeup=yes" : "") << " coins=+" << coins << " diamonds=+" << diamonds;
+      << (timeUp ? " timeup=yes" : "");
+    if (earnings)
+        o << " result=" << (won ? "win" : "loss") << " earned=+" << earned;
+    else
+        o << " coins=+" << coins << " diamonds=+" << diamonds;
     return o.str();
 }
 
@@ -157,7 +162,9 @@ void WatchRaceStart(Engine& engine, const RaceChoice& race) {
     engine.System<RaceStartWatch>().Arm(EnvSceneForMap(race.map));
 }
 
-void InstallAutoplayDriver(Engine& engine) { engine.System<AutoplayDriver>(); }
+void InstallAutoplayDriver(Engine& engine) {
+    engine.System<AutoplayDriver>();
+}
 
 std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>& races, int maxFrames) {
     InstallAutoplayDriver(engine);
@@ -197,25 +204,19 @@ std::vector<RaceOutcome> PlayRaces(Engine& engine, const std::vector<RaceChoice>
 
 namespace {
 
-// Menu set B played through its screens until the races asked for (or the frames) are done.
-int RunMenuAutoplay(Engine& engine, const AppOptions& o) {
-    MenuDriverOptions mo;
-    mo.races = o.races > 0 ? o.races : (o.frames > 0 ? 0 : kDefaultMenuRaces);
-    mo.laps = o.laps;
-    mo.seed = o.seed.value_or(1);
-    MenuDriver& driver = MenuDriver::Install(engine, mo);
-    FrameTimes times;
-    driver.onRace = [&](const RaceOutcome& r) {
-        std::printf("%s\n", r.Line().c_str());
-        if (o.soak)
-            std::printf(
-                "soak loop=%d rss_kb=%ld frames=%zu frame_ms_mean=%.3f frame_ms_max=%.3f kept=%s "
-                "warnings=%d\n",
-                static_cast<int>(driver.outcomes().size()), ResidentKb(), times.ms.size(), times.Mean(),
-                times.Max(), KeptNodesReport(engine).c_str(), WarningAndErrorLines());
-        std::fflush(stdout);
-        times.Clear();
-    };
+// After each race or parking level of a --soak run: memory, the frames since the last line, the
+// kept nodes and the warnings so far.
+void PrintSoakLine(const Engine& engine, const AppOptions& o, int loop, const FrameTimes& times) {
+    std::printf(
+        "soak loop=%d rss_kb=%ld frames=%zu frame_ms_mean=%.3f frame_ms_max=%.3f kept=%s warnings=%d\n", loop,
+        ResidentKb(), times.ms.size(), times.Mean(), times.Max(), KeptNodesReport(engine, o.menuSet).c_str(),
+        WarningAndErrorLines());
+}
+
+// Steps the engine until the driver has played `wanted` (0: until --frames runs out), it is
+// stuck, or the game quits. `played` counts what it has played so far.
+int RunDriver(Engine& engine, const AppOptions& o, const ScreenDriver& driver, int wanted,
+              const std::function<int()>& played, FrameTimes& times, const char* what) {
     if (!StartFirstScene(engine, o)) return 1;
     using Clock = std::chrono::steady_clock;
     for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
@@ -227,18 +228,64 @@ int RunMenuAutoplay(Engine& engine, const AppOptions& o) {
     engine.NotifyQuit();
     if (Application::quitRequested() && Application::exitCode() != 0) return Application::exitCode();
     if (driver.stuck()) return 1;
-    if (mo.races > 0 && !driver.done()) {
-        LogError("Autoplay: " + std::to_string(driver.outcomes().size()) + " of " + std::to_string(mo.races) +
-                 " races played when the run ended");
+    if (wanted > 0 && !driver.done()) {
+        LogError("Autoplay: " + std::to_string(played()) + " of " + std::to_string(wanted) + " " + what +
+                 " played when the run ended");
         return 1;
     }
     return 0;
 }
 
+int Wanted(const AppOptions& o) {
+    return o.races > 0 ? o.races : (o.frames > 0 ? 0 : kDefaultMenuRaces);
+}
+
+// Menu set B played through its screens until the races asked for (or the frames) are done.
+int RunMenuAutoplay(Engine& engine, const AppOptions& o) {
+    MenuDriverOptions mo;
+    mo.races = Wanted(o);
+    mo.laps = o.laps;
+    mo.seed = o.seed.value_or(1);
+    MenuDriver& driver = MenuDriver::Install(engine, mo);
+    FrameTimes times;
+    driver.onRace = [&](const RaceOutcome& r) {
+        std::printf("%s\n", r.Line().c_str());
+        if (o.soak) PrintSoakLine(engine, o, static_cast<int>(driver.outcomes().size()), times);
+        std::fflush(stdout);
+        times.Clear();
+    };
+    return RunDriver(
+        engine, o, driver, mo.races, [&] { return static_cast<int>(driver.outcomes().size()); }, times,
+        "races");
+}
+
+// Menu set A played through its screens: races and parking levels by turns, and the cars bought.
+int RunMenuAutoplayA(Engine& engine, const AppOptions& o) {
+    MenuDriverAOptions mo;
+    mo.plays = Wanted(o);
+    mo.seed = o.seed.value_or(1);
+    MenuDriverA& driver = MenuDriverA::Install(engine, mo);
+    FrameTimes times;
+    driver.onPlay = [&](const PlayOutcome& p) {
+        std::printf("%s\n", p.Line().c_str());
+        if (o.soak) PrintSoakLine(engine, o, static_cast<int>(driver.outcomes().size()), times);
+        std::fflush(stdout);
+        times.Clear();
+    };
+    driver.onPurchase = [](const Purchase& p) {
+        std::printf("%s\n", p.Line().c_str());
+        std::fflush(stdout);
+    };
+    return RunDriver(
+        engine, o, driver, mo.plays, [&] { return static_cast<int>(driver.outcomes().size()); }, times,
+        "races and parking levels");
+}
+
 }  // namespace
 
 int RunAutoplayHeadless(Engine& engine, const AppOptions& o) {
-    if (o.race.empty() && o.scene.empty() && o.menuSet == "b") return RunMenuAutoplay(engine, o);
+    if (o.race.empty() && o.scene.empty())
+        return o.menuSet == "a" ? RunMenuAutoplayA(engine, o) : RunMenuAutoplay(engine, o);
     std::vector<RaceChoice> races;
     if (!o.race.empty()) {
         RaceChoice r;

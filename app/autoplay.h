@@ -41,6 +41,12 @@ struct RaceOutcome {
     int coins = 0;  // paid by this race
     int diamonds = 0;
     int frames = 0;
+    // The older menus pay one wallet through their earnings panel: the line then says whether
+    // the race was won and what the panel paid ("result=win earned=+300") instead of coins and
+    // diamonds.
+    bool earnings = false;
+    bool won = false;
+    int earned = 0;
     std::string Line() const;
 };
 
@@ -62,9 +68,9 @@ std::vector<RaceOutcome> PlayRaces(platform::Engine& engine, const std::vector<R
 // Races the headless menu autoplay plays when neither --races nor --frames bounds it.
 constexpr int kDefaultMenuRaces = 3;
 
-// The headless --autoplay run: with the newer menus (the default) the game plays itself through
-// them (see MenuDriver) for --races races; with --race that race directly, and with the older
-// menus one lap on each map. 0 when every race reached the results screen.
+// The headless --autoplay run: the game plays itself through the menu set's screens (MenuDriver,
+// MenuDriverA) for --races races (with the older menus races and parking levels); with --race
+// that race directly. 0 when every race reached the results screen.
 int RunAutoplayHeadless(platform::Engine& engine, const AppOptions& options);
 
 }  // namespace velmor

@@ -5,6 +5,7 @@
 #include "app/autoplay.h"
 #include "app/headless.h"
 #include "app/menu_driver.h"
+#include "app/menu_driver_a.h"
 #include "app/parking_driver.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
@@ -51,6 +52,17 @@ int main(int argc, char** argv) {
             std::printf("%s\n", r.Line().c_str());
             std::fflush(stdout);
             if (driver.done()) platform::Application::Quit(0);
+        };
+    } else if (options.autoplay && options.race.empty() && options.scene.empty()) {
+        MenuDriverA& driver = MenuDriverA::Install(engine, {options.races, options.seed.value_or(1)});
+        driver.onPlay = [&driver](const PlayOutcome& p) {
+            std::printf("%s\n", p.Line().c_str());
+            std::fflush(stdout);
+            if (driver.done()) platform::Application::Quit(0);
+        };
+        driver.onPurchase = [](const Purchase& p) {
+            std::printf("%s\n", p.Line().c_str());
+            std::fflush(stdout);
         };
     } else if (options.autoplay) {
         InstallAutoplayDriver(engine);

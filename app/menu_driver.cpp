@@ -38,9 +38,6 @@ constexpr const char* kLaps = "/MapCanvas/LapsSettings";
 constexpr const char* kStatistics = "/MapCanvas/StatisticsPanel";
 constexpr const char* kMapPlay = "/MapCanvas/StatisticsPanel/PlayBtn";
 constexpr const char* kLoading = "/MyLoading";
-constexpr const char* kAdsLoading = "/AdsLoadCanvas";
-constexpr const char* kRatePrompt = "/RateCanvas";
-constexpr const char* kRateLater = "/RateCanvas/Panel/Later";
 constexpr const char* kHeader = "/MyHeaderManager";
 constexpr const char* kHeaderBack = "/MyHeaderManager/Bar/BackBtn";
 constexpr const char* kHeaderCoins = "/MyHeaderManager/Bar/Coins/TotalCoinsText";
@@ -53,37 +50,9 @@ constexpr const char* kResume = "/MySettingsManager/Panel/PauseBtns/ResumeBtn";
 constexpr const char* kNext = "/GameoverCanvas/NextBtn";
 const char* const kDifficulties[] = {"EASY", "MEDIUM", "HARD"};
 
-Node* At(const std::string& path) {
-    Engine* engine = Engine::current();
-    std::string ignored;
-    return engine ? ScenarioRunner::FindPath(*engine, path, ignored) : nullptr;
-}
-
-bool Shown(const std::string& path) {
-    Node* n = At(path);
-    return n && n->activeInHierarchy();
-}
-
-bool CanvasOn(const std::string& path) {
-    Node* n = At(path);
-    Canvas* c = n ? n->GetComponent<Canvas>() : nullptr;
-    return c && n->activeInHierarchy() && c->enabled();
-}
-
-std::string TextAt(const std::string& path) {
-    return UiSystem::ReadText(At(path)).value_or("");
-}
-
-std::optional<int> Number(const std::string& text) {
-    int v = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 // The index of the one vehicle model shown; -1 when none or several are.
 int ShownVehicle() {
-    Node* list = At(kVehicles);
+    Node* list = ScreenDriver::At(kVehicles);
     if (!list) return -1;
     int shown = -1;
     for (int i = 0; i < list->childCount(); ++i)
@@ -109,113 +78,18 @@ MenuDriver& MenuDriver::Install(Engine& engine, const MenuDriverOptions& options
 
 void MenuDriver::Configure(const MenuDriverOptions& options) {
     options_ = options;
-    random_.seed(options.seed);
+    Seed(options.seed);
 }
 
-double MenuDriver::Now() const {
-    Engine* engine = Engine::current();
-    return engine ? engine->unscaledTime() : 0.0;
+double MenuDriver::SceneLimit(const std::string& scene) const {
+    return IsRaceScene(scene) ? kRaceSecondsPerLap * std::max(plan_.laps, 1) + 60.0 : kScreenTimeout;
 }
 
-double MenuDriver::Draw(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random_);
+bool MenuDriver::Loading() const {
+    return CanvasOn(kLoading) || ScreenDriver::Loading();
 }
 
-int MenuDriver::DrawInt(int lo, int hiInclusive) {
-    return std::uniform_int_distribution<int>(lo, hiInclusive)(random_);
-}
-
-void MenuDriver::GiveUp(const std::string& why) {
-    if (stuck_) return;
-    stuck_ = true;
-    LogError("Autoplay: " + why + " (scene \"" + scene_ + "\")");
-}
-
-bool MenuDriver::Tap(const std::string& path, double thinkAfter) {
-    Node* n = At(path);
-    if (!n || !n->activeInHierarchy()) {
-        GiveUp("no button shown at " + path);
-        return false;
-    }
-    if (Button* b = n->GetComponent<Button>(); b && !b->interactable) {
-        GiveUp("the button at " + path + " is not interactable");
-        return false;
-    }
-    UiSystem* ui = UiSystem::Ensure();
-    std::string error;
-    if (!ui || !ui->TouchDownOn(n, error)) {
-        GiveUp("cannot touch " + path + ": " + error);
-        return false;
-    }
-    held_ = n;
-    phase_ = Phase::Release;
-    // A player looks at the screen a moment before the next tap.
-    nextAt_ = Now() + Draw(0.3, 0.6) + thinkAfter;
-    return true;
-}
-
-void MenuDriver::Await(const std::string& what, std::function<bool()> reached, double timeout) {
-    awaiting_ = what;
-    reached_ = std::move(reached);
-    deadline_ = Now() + timeout;
-}
-
-void MenuDriver::OnAfterLateUpdate() {
-    Engine* engine = Engine::current();
-    if (!engine) return;
-    if (phase_ == Phase::Release) {
-        // The element may be gone (a tap that changed the scene): the finger lifts where it is.
-        std::string ignored;
-        if (UiSystem* ui = UiSystem::Current()) ui->TouchUpOn(held_.get(), ignored);
-        held_ = nullptr;
-        phase_ = Phase::Think;
-        return;
-    }
-    if (stuck_ || done()) return;
-
-    // An advert covers the screen: a player waits for it, or closes it once it may be closed.
-    AdNetwork& ads = AdNetwork::Instance();
-    if (auto show = ads.CurrentShow()) {
-        if (show->format == AdFormat::Rewarded && show->watchedToEnd) videoWatched_ = true;
-        const bool closable = show->format == AdFormat::Rewarded ? show->watchedToEnd : show->elapsed >= 2.0;
-        if (!ads.settings().autoClose && show->closeButtonVisible && closable) ads.Close();
-        return;
-    }
-
-    const std::string scene = engine->activeSceneName();
-    if (scene != scene_) EnterScene(scene);
-
-    if (!awaiting_.empty()) {
-        if (reached_ && reached_()) {
-            awaiting_.clear();
-            reached_ = nullptr;
-        } else if (Now() > deadline_) {
-            GiveUp("waited in vain for " + awaiting_);
-            return;
-        } else {
-            return;
-        }
-    }
-    if (Now() < nextAt_) return;
-
-    const double inScene = Now() - sceneSince_;
-    const double limit =
-        IsRaceScene(scene) ? kRaceSecondsPerLap * std::max(plan_.laps, 1) + 60.0 : kScreenTimeout;
-    if (inScene > limit) {
-        GiveUp("no way on after " + std::to_string(static_cast<int>(inScene)) + " s");
-        return;
-    }
-    // While the loading overlay is up the next screen is on its way, and while the advert
-    // overlay is up an advert is.
-    if (CanvasOn(kLoading) || CanvasOn(kAdsLoading)) return;
-    // The rate prompt sits over any screen; the driver never leaves the game for the store.
-    if (CanvasOn(kRatePrompt)) {
-        if (Tap(kRateLater))
-            Await(
-                "Later to close the rate prompt", [] { return !CanvasOn(kRatePrompt); }, 5);
-        return;
-    }
-
+void MenuDriver::Act(const std::string& scene) {
     if (scene == "SplashB")
         OnSplash();
     else if (scene == "Menu")
@@ -230,11 +104,7 @@ void MenuDriver::OnAfterLateUpdate() {
         OnResults();
 }
 
-void MenuDriver::EnterScene(const std::string& scene) {
-    const std::string from = scene_;
-    scene_ = scene;
-    sceneSince_ = Now();
-    nextAt_ = std::max(nextAt_, Now() + Draw(0.5, 1.0));
+void MenuDriver::EnterScene(const std::string& from, const std::string& scene) {
     if (scene == "VehicleSelection") {
         const int n = At(kVehicles) ? At(kVehicles)->childCount() : 0;
         vehicleTarget_ = n > 0 ? DrawInt(0, n - 1) : 0;
@@ -439,7 +309,7 @@ void MenuDriver::OnResults() {
         outcomes_.push_back(out);
         ++racesSinceVehicles_;
         if (onRace) onRace(out);
-        nextAt_ = Now() + Draw(1.0, 2.0);
+        ThinkFor(1.0, 2.0);
         return;
     }
     if (!Tap(kNext)) return;

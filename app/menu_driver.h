@@ -1,18 +1,16 @@
-// MenuDriver: plays the newer menus by itself, as a player would. It reads what the screens
-// show and taps their real buttons through the UI's touch input, so a button that does nothing,
-// or one covered by something else, stops the run with a log line instead of being stepped
-// around: privacy panel, main menu, vehicles (unlocking one by a rewarded video now and then),
-// maps (laps, opponents, difficulty, mode, map), the race (the AI driver has the wheel; now
-// and then a pause and resume), the results, Next, and round again.
+// MenuDriver: plays the newer menus by itself, as a player would (see ScreenDriver): privacy
+// panel, main menu, vehicles (unlocking one by a rewarded video now and then), maps (laps,
+// opponents, difficulty, mode, map), the race (the AI driver has the wheel; now and then a pause
+// and resume), the results, Next, and round again.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/screen_driver.h"
 #include "platform/core/engine.h"
 
 namespace velmor {
@@ -23,39 +21,27 @@ struct MenuDriverOptions {
     uint64_t seed = 1;
 };
 
-class MenuDriver : public platform::EngineSystem {
+class MenuDriver : public ScreenDriver {
 public:
-    // Longest a screen may take to answer before the driver gives up (seconds of real time).
-    static constexpr double kScreenTimeout = 30.0;
-    // A lap takes a few minutes at most; a race longer than this per lap is stuck.
-    static constexpr double kRaceSecondsPerLap = 360.0;
-
     // Adds the driver (and the AI driver of the player's car) to the engine.
     static MenuDriver& Install(platform::Engine& engine, const MenuDriverOptions& options);
 
-    int order() const override { return 210; }
-    void OnAfterLateUpdate() override;
-
     const std::vector<RaceOutcome>& outcomes() const { return outcomes_; }
     // The races asked for are played.
-    bool done() const { return options_.races > 0 && static_cast<int>(outcomes_.size()) >= options_.races; }
-    // It gave up: a screen did not answer a tap (the reason is an error line in the log).
-    bool stuck() const { return stuck_; }
+    bool done() const override {
+        return options_.races > 0 && static_cast<int>(outcomes_.size()) >= options_.races;
+    }
     // Called once per race, when the results screen has paid.
     std::function<void(const RaceOutcome&)> onRace;
 
 private:
-    enum class Phase { Think, Release };
-
     void Configure(const MenuDriverOptions& options);
-    bool Tap(const std::string& path, double thinkAfter = 0.0);
-    void Await(const std::string& what, std::function<bool()> reached, double timeout = kScreenTimeout);
-    void GiveUp(const std::string& why);
-    double Now() const;
-    double Draw(double lo, double hi);
-    int DrawInt(int lo, int hiInclusive);
+    void EnterScene(const std::string& from, const std::string& scene) override;
+    void Act(const std::string& scene) override;
+    double SceneLimit(const std::string& scene) const override;
+    bool Loading() const override;
+    void OnVideoWatched() override { videoWatched_ = true; }
 
-    void EnterScene(const std::string& scene);
     void OnSplash();
     void OnMenu();
     void OnVehicles();
@@ -66,18 +52,6 @@ private:
     bool StepTowards(const std::string& setting, int shown, int want);
 
     MenuDriverOptions options_;
-    std::mt19937_64 random_{1};
-    Phase phase_ = Phase::Think;
-    platform::Ref<platform::Node> held_;
-    double nextAt_ = 0;
-    // What the last tap must lead to, and by when.
-    std::string awaiting_;
-    std::function<bool()> reached_;
-    double deadline_ = 0;
-    bool stuck_ = false;
-
-    std::string scene_;
-    double sceneSince_ = 0;
     // Vehicle screen.
     int vehicleTarget_ = 0;
     bool unlockTried_ = false;

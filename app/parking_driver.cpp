@@ -26,7 +26,9 @@ using VelmorGameSet::ParkingGameManager;
 
 std::string ParkingDrive::Line() const {
     std::ostringstream o;
-    o << "parking level=" << level << " result="
+    o << "parking level=" << level;
+    if (vehicle >= 0) o << " vehicle=" << vehicle;
+    o << " result="
       << (won    ? "win"
           : lost ? "loss"
                  : "unfinished")

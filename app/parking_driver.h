@@ -20,6 +20,7 @@ struct ParkingDrive {
     int hitsAfterSpawn = 0;  // in the first two seconds of game time
     double seconds = 0;      // game time from the scene's start to the outcome (or the limit)
     int earned = 0;          // "TotalEarning" gained
+    int vehicle = -1;        // the car parked, when the line names it
     std::string Line() const;
 };
 

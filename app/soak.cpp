@@ -11,11 +11,14 @@
 
 namespace velmor {
 
-const std::vector<std::string>& KeptNodeNames() {
-    static const std::vector<std::string> names = {"PkgManager",      "AdsLoadCanvas", "BannerCanvas",
-                                                   "RateCanvas",      "AudioManager",  "MyLoading",
-                                                   "MyHeaderManager", "MyShopManager", "MySettingsManager"};
-    return names;
+const std::vector<std::string>& KeptNodeNames(const std::string& menuSet) {
+    static const std::vector<std::string> b = {
+        "PkgManager", "AdsLoadCanvas",   "BannerCanvas",  "RateCanvas",        "AudioManager",
+        "MyLoading",  "MyHeaderManager", "MyShopManager", "MySettingsManager", "FPSDebug"};
+    // The older menus have no header, shop or settings of their own kept across scenes.
+    static const std::vector<std::string> a = {"PkgManager",   "AdsLoadCanvas", "BannerCanvas", "RateCanvas",
+                                               "AudioManager", "MyLoading",     "FPSDebug"};
+    return menuSet == "a" ? a : b;
 }
 
 long ResidentKb() {
@@ -25,9 +28,9 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::string KeptNodesReport(const platform::Engine& engine) {
+std::string KeptNodesReport(const platform::Engine& engine, const std::string& menuSet) {
     std::string bad;
-    for (const std::string& name : KeptNodeNames()) {
+    for (const std::string& name : KeptNodeNames(menuSet)) {
         int count = 0;
         for (platform::Scene* scene : engine.loadedScenes())
             for (const auto& root : scene->roots())

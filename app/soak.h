@@ -9,15 +9,15 @@
 
 namespace velmor {
 
-// The nodes the start scene keeps across every later scene.
-const std::vector<std::string>& KeptNodeNames();
+// The nodes the start scene of menu set `menuSet` ("a" or "b") keeps across every later scene.
+const std::vector<std::string>& KeptNodeNames(const std::string& menuSet = "b");
 
 // Resident memory of this process in KiB (0 where it cannot be read).
 long ResidentKb();
 
 // "ok" when each kept node exists exactly once among the loaded scenes; otherwise the names
 // with their counts, e.g. "MyLoading:2,MyShopManager:0".
-std::string KeptNodesReport(const platform::Engine& engine);
+std::string KeptNodesReport(const platform::Engine& engine, const std::string& menuSet = "b");
 
 // Warning and error lines logged so far.
 int WarningAndErrorLines();
