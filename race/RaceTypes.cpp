@@ -145,7 +145,8 @@ void RegisterRaceTypes(platform::Registry& reg) {
         .Field("sparks", &WallScrape::sparks)
         .Field("wallTag", &WallScrape::wallTag)
         .Field("deceleration", &WallScrape::deceleration)
-        .Field("minSpeed", &WallScrape::minSpeed);
+        .Field("minSpeed", &WallScrape::minSpeed)
+        .Field("liftGuard", &WallScrape::liftGuard);
 
     reg.Type<Timer>("VelmorGameSet.Timer")
         .Field("timerText", &Timer::timerText)
