@@ -25,6 +25,7 @@
 #include "race/RemoveHurdleTrigger.h"
 #include "race/Timer.h"
 #include "race/WallScrape.h"
+#include "race/WheelDust.h"
 #include "race/global/OnEvent.h"
 
 namespace VelmorGameSet {
@@ -145,7 +146,15 @@ void RegisterRaceTypes(platform::Registry& reg) {
         .Field("sparks", &WallScrape::sparks)
         .Field("wallTag", &WallScrape::wallTag)
         .Field("deceleration", &WallScrape::deceleration)
-        .Field("minSpeed", &WallScrape::minSpeed);
+        .Field("minSpeed", &WallScrape::minSpeed)
+        .Field("liftGuard", &WallScrape::liftGuard);
+
+    reg.Type<WheelDust>("VelmorGameSet.WheelDust")
+        .Field("dust", &WheelDust::dust)
+        .Field("surfaceColours", &WheelDust::surfaceColours)
+        .Field("minSpeed", &WheelDust::minSpeed)
+        .Field("fullSpeed", &WheelDust::fullSpeed)
+        .Field("maxRate", &WheelDust::maxRate);
 
     reg.Type<Timer>("VelmorGameSet.Timer")
         .Field("timerText", &Timer::timerText)

@@ -8,6 +8,7 @@
 #include "platform/physics/physics_defs.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace VelmorGameSet {
 
@@ -47,7 +48,12 @@ void WallScrape::OnPhysicsStep() {
     }
     const float dt = platform::Time::fixedDeltaTime();
     const float slower = std::max(speed - std::max(deceleration, 0.0f) * dt, 0.0f);
-    body->SetVelocity(v * (slower / speed));
+    platform::Vec3 after = v * (slower / speed);
+    // A wall never lifts a car: riding along it with no wheel on the ground, the rub would walk
+    // the car up the face and over the top.
+    const platform::VehicleController* vehicle = node()->GetComponent<platform::VehicleController>();
+    if (liftGuard && vehicle && vehicle->groundedWheels() == 0 && after.y > 0.0f) after.y = 0.0f;
+    body->SetVelocity(after);
     SetScraping(true);
     if (platform::ParticleEmitter* emitter = sparks.get()) {
         // Sparks fly back off the wall, away from where the car is going.

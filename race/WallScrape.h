@@ -25,6 +25,7 @@ public:
     std::string wallTag = "Walls";
     float deceleration = 5.0f;  // m/s² taken off the speed while scraping
     float minSpeed = 3.0f;      // m/s: slower than this the car only leans on the wall
+    bool liftGuard = true;      // no upward speed while touching a wall with every wheel off the ground
 
     bool scraping() const { return scraping_; }
     int wallContacts() const { return contacts_; }

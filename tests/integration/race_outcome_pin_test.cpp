@@ -26,8 +26,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 46, 3729}, {1, 1, 7, 1, 62, 4717}, {2, 1, 7, 1, 50, 3961},
-        {3, 1, 7, 1, 63, 4767}, {0, 1, 7, 1, 44, 3638}, {1, 1, 0, 1, 51, 4024},
+        {0, 1, 7, 1, 32, 2897}, {1, 1, 7, 2, 60, 4556}, {2, 1, 7, 1, 50, 3970},
+        {3, 1, 7, 3, 46, 3755}, {0, 1, 7, 1, 35, 3074}, {1, 1, 0, 1, 43, 3562},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});

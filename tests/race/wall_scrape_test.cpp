@@ -1,6 +1,8 @@
 // Scraping along a wall: the sound and the sparks run while the car rubs a wall above walking
-// pace, the car loses speed at a steady rate instead of stopping, and only walls count.
+// pace, the car loses speed at a steady rate instead of stopping, only walls count, and a wall
+// never lifts a car off the road.
 #include "platform/render/particle_emitter.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "player_fixture.h"
 #include "race/WallScrape.h"
 
@@ -79,6 +81,36 @@ TEST_F(Scrape, OnlyWallsAboveWalkingPaceScrape) {
         Frames(3);
         EXPECT_EQ(scrape->scraping(), k.scrapes);
         EXPECT_EQ(sound->IsPlaying(), k.scrapes);
+        TearDown();
+    }
+}
+
+TEST_F(Scrape, AWallNeverLiftsACarWithItsWheelsOffTheGround) {
+    struct Case {
+        const char* label;
+        bool onWall;
+        bool guard;
+        bool rises;
+    };
+    for (const Case& k : {Case{"rubbing a wall in the air", true, true, false},
+                          Case{"the guard turned off in content", true, false, true},
+                          Case{"in the air away from any wall", false, true, true}}) {
+        SCOPED_TRACE(k.label);
+        SetUp();
+        ASSERT_NE(parts.carNodes[0]->GetComponent<VehicleController>(), nullptr);
+        scrape->liftGuard = k.guard;
+        Node* wall = Zone("Walls", "WallBlock", {5, 0, 0});
+        wall->GetComponent<Collider>()->isTrigger = false;
+        Moving({0, 6, 30});
+        if (k.onWall) scrape->OnContactBegin(ContactWith(wall, {1, 0.5f, 0}));
+        Frames(3);
+        ASSERT_EQ(parts.carNodes[0]->GetComponent<VehicleController>()->groundedWheels(), 0);
+        const float vy = parts.bodies[0]->velocity().y;
+        if (k.rises)
+            EXPECT_GT(vy, 4.0f);
+        else
+            EXPECT_LE(vy, 0.01f) << "the rub along the wall must not walk the car up its face";
+        EXPECT_GT(parts.bodies[0]->velocity().z, 25.0f) << "the car keeps going along the wall";
         TearDown();
     }
 }
