@@ -51,17 +51,7 @@ constexpr const char* kNext = "/GameoverCanvas/NextBtn";
 const char* const kDifficulties[] = {"EASY", "MEDIUM", "HARD"};
 
 // The index of the one vehicle model shown; -1 when none or several are.
-int ShownVehicle() {
-    Node* list = ScreenDriver::At(kVehicles);
-    if (!list) return -1;
-    int shown = -1;
-    for (int i = 0; i < list->childCount(); ++i)
-        if (list->GetChild(i)->activeSelf()) {
-            if (shown >= 0) return -1;
-            shown = i;
-        }
-    return shown;
-}
+int ShownVehicle() { return ScreenDriver::OneActiveChild(kVehicles); }
 
 bool IsRaceScene(const std::string& scene) {
     return scene == "TraditionalEnv" || scene == "SnowEnv" || scene == "DessertEnv";

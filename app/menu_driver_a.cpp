@@ -78,19 +78,6 @@ int Wallet() {
     return SettingsStore::Current().GetInt(VelmorGameSet::Keys::TotalEarning);
 }
 
-// The index of the one active child of `path`; -1 when none or several are.
-int OneActiveChild(const std::string& path) {
-    Node* list = ScreenDriver::At(path);
-    if (!list) return -1;
-    int shown = -1;
-    for (int i = 0; i < list->childCount(); ++i)
-        if (list->GetChild(i)->activeSelf()) {
-            if (shown >= 0) return -1;
-            shown = i;
-        }
-    return shown;
-}
-
 std::string CarButton(int car) {
     return "/GarageCanvas/CarButtons/Car" + std::to_string(car) + "Btn";
 }

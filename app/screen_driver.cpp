@@ -30,6 +30,18 @@ Node* ScreenDriver::At(const std::string& path) {
     return engine ? ScenarioRunner::FindPath(*engine, path, ignored) : nullptr;
 }
 
+int ScreenDriver::OneActiveChild(const std::string& path) {
+    Node* list = At(path);
+    if (!list) return -1;
+    int shown = -1;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->GetChild(i)->activeSelf()) {
+            if (shown >= 0) return -1;
+            shown = i;
+        }
+    return shown;
+}
+
 bool ScreenDriver::Shown(const std::string& path) {
     Node* n = At(path);
     return n && n->activeInHierarchy();

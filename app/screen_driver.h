@@ -40,6 +40,8 @@ public:
     // The node's canvas is enabled and the node active.
     static bool CanvasOn(const std::string& path);
     static std::string TextAt(const std::string& path);
+    // The index of the one active child of the node at `path`; -1 when none or several are.
+    static int OneActiveChild(const std::string& path);
     // A whole decimal number and nothing else.
     static std::optional<int> Number(const std::string& text);
     // A touch on the middle of the node reaches it (it is not covered, nor scrolled out of a

@@ -17,7 +17,7 @@
 #include "frontend/MyShopManager.h"
 #include "frontend/SettingManager.h"
 #include "frontend/ShopManager.h"
-#include "frontend/Specs.h"
+#include "frontend/VehicleStatsPanel.h"
 #include "frontend/UnlockOffersManager.h"
 #include "frontend/UnlockLvlAtFront.h"
 #include "frontend/VehicleSelection.h"
@@ -131,13 +131,13 @@ void RegisterFrontendTypes(platform::Registry& reg) {
         .Op("GiveReward", &VehicleSelectionManager::GiveReward)
         .Op("OnAllVehiclesUnlock", &VehicleSelectionManager::OnAllVehiclesUnlock);
 
-    reg.Type<Specs>("VelmorGameSet.Specs")
-        .Field("valuesText", &Specs::valuesText)
-        .Field("valuesFiller", &Specs::valuesFiller)
-        .Field("vehicles", &Specs::vehicles)
-        .Field("_carCounter", &Specs::_carCounter)
-        .Op("SetValues", &Specs::SetValues)
-        .Op("HandleSpecs", &Specs::HandleSpecs);
+    reg.Type<VehicleStatsPanel>("VelmorGameSet.VehicleStatsPanel")
+        .Field("valuesText", &VehicleStatsPanel::valuesText)
+        .Field("valuesFiller", &VehicleStatsPanel::valuesFiller)
+        .Field("vehicles", &VehicleStatsPanel::vehicles)
+        .Field("_carCounter", &VehicleStatsPanel::_carCounter)
+        .Op("SetValues", &VehicleStatsPanel::SetValues)
+        .Op("HandleStats", &VehicleStatsPanel::HandleStats);
 
     reg.Type<VehicleSelection>("VelmorGameSet.VehicleSelection")
         .Field("loading", &VehicleSelection::loading)

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "frontend/Specs.h"
+#include "frontend/VehicleStatsPanel.h"
 #include "platform/core/component.h"
 #include "platform/core/node.h"
 #include "platform/ui/button.h"

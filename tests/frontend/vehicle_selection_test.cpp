@@ -12,7 +12,7 @@
 #include "ads/PkgManager.h"
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
-#include "frontend/Specs.h"
+#include "frontend/VehicleStatsPanel.h"
 #include "frontend/VehicleSelection.h"
 #include "frontend/VehicleSelectionManager.h"
 #include "frontend_fixture.h"
@@ -526,45 +526,45 @@ TEST_F(VehicleBrowserTest, NoVehiclesWarnsAndIgnoresTheArrows) {
 
 // ------------------------------------------------------------------ the statistics panel
 
-class SpecsTest : public FrontendTest {
+class VehicleStatsPanelTest : public FrontendTest {
 protected:
-    Specs* specs = nullptr;
+    VehicleStatsPanel* panel = nullptr;
     std::vector<UiText*> labels;
 
     void Open(int vehicles) {
-        recipes["Specs"] = [this, vehicles](std::vector<std::unique_ptr<Node>>& roots) {
-            roots.push_back(Node::Create("SpecsRoot"));
+        recipes["VehicleStatsPanel"] = [this, vehicles](std::vector<std::unique_ptr<Node>>& roots) {
+            roots.push_back(Node::Create("StatsRoot"));
             Node* list = roots.back()->CreateChild("vehicles");
             for (int i = 0; i < vehicles; ++i) list->CreateChild("Car" + std::to_string(i));
-            specs = roots.back()->AddComponent<Specs>();
-            specs->vehicles = list;
+            panel = roots.back()->AddComponent<VehicleStatsPanel>();
+            panel->vehicles = list;
             for (int k = 0; k < 2; ++k) {
                 labels.push_back(roots.back()->CreateChild("Value")->AddComponent<UiText>());
-                specs->valuesText.push_back(labels.back());
-                specs->valuesFiller.push_back(roots.back()->CreateChild("Bar")->AddComponent<UiImage>());
+                panel->valuesText.push_back(labels.back());
+                panel->valuesFiller.push_back(roots.back()->CreateChild("Bar")->AddComponent<UiImage>());
             }
         };
-        ASSERT_TRUE(engine->LoadScene("Specs"));
+        ASSERT_TRUE(engine->LoadScene("VehicleStatsPanel"));
     }
 };
 
-TEST_F(SpecsTest, StartsFromTheStoredVehicleAndStepsWithoutBounds) {
+TEST_F(VehicleStatsPanelTest, StartsFromTheStoredVehicleAndStepsWithoutBounds) {
     SettingsStore::Current().SetInt(Keys::SelectedVehicle, 4);
     Open(5);
-    EXPECT_EQ(specs->_carCounter, 4);
+    EXPECT_EQ(panel->_carCounter, 4);
     for (UiText* l : labels) EXPECT_EQ(l->text, "83%");  // the last of 5: 5/6
-    specs->HandleSpecs(false);
-    EXPECT_EQ(specs->_carCounter, 5);
-    for (int i = 0; i < 6; ++i) specs->HandleSpecs(true);
-    EXPECT_EQ(specs->_carCounter, -1);
+    panel->HandleStats(false);
+    EXPECT_EQ(panel->_carCounter, 5);
+    for (int i = 0; i < 6; ++i) panel->HandleStats(true);
+    EXPECT_EQ(panel->_carCounter, -1);
     for (UiText* l : labels) EXPECT_EQ(l->text, "0%");
 }
 
-TEST_F(SpecsTest, AStoredVehicleOutsideTheRosterStartsFromTheFirst) {
+TEST_F(VehicleStatsPanelTest, AStoredVehicleOutsideTheRosterStartsFromTheFirst) {
     SettingsStore::Current().SetInt(Keys::SelectedVehicle, std::numeric_limits<int>::max());
     LogCapture log;
     Open(3);
-    EXPECT_EQ(specs->_carCounter, 0);
+    EXPECT_EQ(panel->_carCounter, 0);
     EXPECT_TRUE(log.Contains("stored vehicle 2147483647 is not one of the 3 vehicles"));
     for (UiText* l : labels)
         EXPECT_TRUE(l->text == "7%" || l->text == "8%" || l->text == "9%" || l->text == "10%");

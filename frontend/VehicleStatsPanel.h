@@ -1,5 +1,5 @@
-// Specs: a stand-alone statistics panel showing the bars of a vehicle index it keeps itself,
-// stepped by its own buttons. StatBars is the bar filler it shares with the vehicle browser.
+// VehicleStatsPanel: a stand-alone statistics panel showing the bars of a vehicle index it keeps
+// itself, stepped by its own buttons. StatBars is the bar filler it shares with the vehicle browser.
 #pragma once
 
 #include <string>
@@ -38,7 +38,7 @@ private:
     bool warnedLabels_ = false;
 };
 
-class Specs : public platform::Behaviour {
+class VehicleStatsPanel : public platform::Behaviour {
 public:
     std::vector<platform::Ref<platform::UiText>> valuesText;
     std::vector<platform::Ref<platform::UiImage>> valuesFiller;
@@ -47,7 +47,7 @@ public:
 
     void SetValues(int counter);
     // One vehicle back or on, without bounds; then the bars again.
-    void HandleSpecs(bool isLeft);
+    void HandleStats(bool isLeft);
 
     void OnEnable() override;
 

@@ -1,4 +1,4 @@
-#include "frontend/Specs.h"
+#include "frontend/VehicleStatsPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,16 +52,16 @@ void StatBars::Fill(const std::vector<platform::Ref<platform::UiText>>& labels,
     }
 }
 
-int Specs::VehicleCount() const {
+int VehicleStatsPanel::VehicleCount() const {
     const platform::Node* list = vehicles.get();
     return list ? list->childCount() : 0;
 }
 
-void Specs::OnEnable() {
+void VehicleStatsPanel::OnEnable() {
     const int stored = platform::SettingsStore::Current().GetInt(Keys::SelectedVehicle);
     const int count = VehicleCount();
     if (stored < 0 || stored >= count) {
-        platform::LogWarning("Specs: stored vehicle " + std::to_string(stored) + " is not one of the " +
+        platform::LogWarning("VehicleStatsPanel: stored vehicle " + std::to_string(stored) + " is not one of the " +
                              std::to_string(count) + " vehicles; showing vehicle 0");
         _carCounter = 0;
     } else {
@@ -70,11 +70,11 @@ void Specs::OnEnable() {
     SetValues(_carCounter);
 }
 
-void Specs::SetValues(int counter) {
-    bars_.Fill(valuesText, valuesFiller, counter, VehicleCount(), "Specs on '" + node()->name() + "'");
+void VehicleStatsPanel::SetValues(int counter) {
+    bars_.Fill(valuesText, valuesFiller, counter, VehicleCount(), "VehicleStatsPanel on '" + node()->name() + "'");
 }
 
-void Specs::HandleSpecs(bool isLeft) {
+void VehicleStatsPanel::HandleStats(bool isLeft) {
     _carCounter = SaturatingAdd(_carCounter, isLeft ? -1 : 1);
     SetValues(_carCounter);
 }
