@@ -25,6 +25,7 @@ int Wrap(int index, int count) {
 
 void AICarsManager::OnCreate() {
     Instance = this;
+    Current = this;
 }
 
 void AICarsManager::OnEnable() {

@@ -8,10 +8,11 @@
 #include "platform/core/component.h"
 #include "platform/core/node.h"
 #include "platform/path/follower_path.h"
+#include "race/RaceParticipants.h"
 
 namespace VelmorGameSet {
 
-class AICarsManager : public platform::Behaviour {
+class AICarsManager : public RaceOpponentsField {
 public:
     static platform::Ref<AICarsManager> Instance;
 
@@ -25,7 +26,7 @@ public:
 
     // Sets the enabled flag of the audio source on this node and on every pooled car to `isMute`
     // itself (the race manager passes the negation of its mute request).
-    void MuteVechicleAudio(bool isMute);
+    void MuteVechicleAudio(bool isMute) override;
 
     void OnCreate() override;
     void OnEnable() override;

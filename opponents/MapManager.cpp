@@ -21,6 +21,7 @@ constexpr float kAIIconBelow = 10.0f;  // opponent markers ride this far below t
 
 void MapManager::OnCreate() {
     Instance = this;
+    Current = this;
 }
 
 void MapManager::ShowAICarsMapIcon() {

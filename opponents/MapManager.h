@@ -8,12 +8,13 @@
 #include "platform/core/component.h"
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
+#include "race/RaceParticipants.h"
 
 namespace VelmorGameSet {
 
 class MyAI;
 
-class MapManager : public platform::Behaviour {
+class MapManager : public RaceMinimap {
 public:
     static platform::Ref<MapManager> Instance;
 
@@ -26,7 +27,7 @@ public:
 
     // Starts the icon routine on this manager: 2 s of game time later it finds the player's car and
     // the opponents, shows one marker per opponent and starts tracking.
-    void ShowAICarsMapIcon();
+    void ShowAICarsMapIcon() override;
     // Puts `objToUpdate` over `objToFollow`, pitched by `xRotOffset` more than the car.
     void UpdateObjWithPlayer(platform::Node* objToUpdate, platform::Node* objToFollow, float xRotOffset);
 

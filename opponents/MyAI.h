@@ -9,6 +9,7 @@
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
 #include "race/GameplayLevel.h"
+#include "race/RaceParticipants.h"
 #include "state/player_info.h"
 
 namespace platform {
@@ -19,7 +20,7 @@ class RigidBody;
 
 namespace VelmorGameSet {
 
-class MyAI : public platform::Behaviour {
+class MyAI : public RaceRival {
 public:
     using PlayerInfo = AICarInfo;
 
@@ -39,7 +40,8 @@ public:
 
     // The player rammed this car: it doubles its speed, stops for a second of real time and
     // resumes three waypoints back.
-    void HandleCollision();
+    void HandleCollision() override;
+    bool HasFinished() const override { return _collideWithFinishLineOnce; }
     // Race-started handler.
     void IsRaceStart();
     // Player-nitro handler: after a random delay this car fires a nitro burst of its own.

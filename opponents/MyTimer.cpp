@@ -12,6 +12,7 @@ platform::Ref<MyTimer> MyTimer::Instance;
 
 void MyTimer::OnCreate() {
     Instance = this;
+    Current = this;
 }
 
 void MyTimer::OnEnable() {

@@ -5,6 +5,7 @@
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
+#include "race/RaceParticipants.h"
 
 namespace platform {
 class Registry;
@@ -13,7 +14,7 @@ class UiText;
 
 namespace VelmorGameSet {
 
-class MyTimer : public platform::Behaviour {
+class MyTimer : public RaceStopwatch {
 public:
     static platform::Ref<MyTimer> Instance;  // the newest stopwatch
 
@@ -21,7 +22,7 @@ public:
     bool _isRaceStart = false;
     int levelTime = 0;  // elapsed race seconds
 
-    int GetTime() const { return levelTime; }
+    int GetTime() const override { return levelTime; }
     void IsRaceStart() { _isRaceStart = true; }
 
     void OnCreate() override;

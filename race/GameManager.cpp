@@ -9,9 +9,6 @@
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
-#include "opponents/AICarsManager.h"
-#include "opponents/MapManager.h"
-#include "opponents/MyAI.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/application.h"
@@ -39,6 +36,7 @@
 #include "platform/vehicle/mobile_control_panel.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/MyPlayer.h"
+#include "race/RaceParticipants.h"
 #include "state/FrontEnd.h"
 #include "state/Helpers.h"
 #include "state/MyGlobalValues.h"
@@ -243,7 +241,7 @@ void GameManager::OnEnable() {
 
 platform::Routine GameManager::ShowMapIcons() {
     co_await platform::WaitRealtime(5.0);
-    if (MapManager::Instance) MapManager::Instance->ShowAICarsMapIcon();
+    if (RaceMinimap* minimap = RaceMinimap::Current.get()) minimap->ShowAICarsMapIcon();
 }
 
 void GameManager::OnDisable() {
@@ -548,7 +546,7 @@ platform::Routine GameManager::PlayerHit(std::string carGotHitTag, platform::Ref
                                          platform::Vec3 contactPoint) {
     if (carGotHitTag == "AI")
         if (Node* hit = thisCarGotHit.get())
-            if (MyAI* ai = hit->GetComponent<MyAI>()) ai->HandleCollision();
+            if (RaceRival* rival = hit->GetComponent<RaceRival>()) rival->HandleCollision();
     co_await platform::WaitRealtime(kHitCheckSeconds);
     if (platform::VehicleController* controller = _currentPlayerController.get())
         if (controller->speed <= kStuckSpeed) RespawnPlayer();
@@ -821,7 +819,7 @@ void GameManager::SetupPlayerSounds() {
 
 void GameManager::MuteVechicleAudio(bool isMute) {
     Node* audios = playerAllAudios.get();
-    AICarsManager* opponents = AICarsManager::Instance.get();
+    RaceOpponentsField* opponents = RaceOpponentsField::Current.get();
     if (!Instance || !audios || !opponents) return;
     audios->SetActive(!isMute);
     opponents->MuteVechicleAudio(!isMute);

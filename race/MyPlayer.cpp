@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -19,6 +18,7 @@
 #include "platform/vehicle/chase_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/GameManager.h"
+#include "race/RaceParticipants.h"
 #include "state/Helpers.h"
 #include "state/MyGlobalValues.h"
 #include "state/StoredKeys.h"
@@ -151,8 +151,8 @@ void MyPlayer::ReachFinish() {
     MyGlobalValues::positionStatus += 1;
     if (GameManager* gm = Manager()) gm->FinishRace();
 
-    if (MyTimer* timer = MyTimer::Instance.get()) {
-        playerInfo.playerTime = timer->levelTime;
+    if (RaceStopwatch* timer = RaceStopwatch::Current.get()) {
+        playerInfo.playerTime = timer->GetTime();
         MyGlobalValues::playerInfo = playerInfo;
         StoreBestTime();
     } else {

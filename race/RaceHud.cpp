@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "opponents/MyAI.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -10,6 +9,7 @@
 #include "platform/path/follower_path.h"
 #include "platform/ui/ui_text.h"
 #include "race/GameManager.h"
+#include "race/RaceParticipants.h"
 #include "state/MyGlobalValues.h"
 
 namespace VelmorGameSet {
@@ -83,16 +83,16 @@ void RaceHud::OnLateUpdate() {
     if (!text || !player || !engine || !path) return;
     const float length = path->length();
 
-    std::vector<MyAI*> opponents = engine->FindComponents<MyAI>();
+    std::vector<RaceRival*> opponents = engine->FindComponents<RaceRival>();
     int cars = 1;
     int ahead = 0;
     const float mine = Track(player)->progress.Update(path->ClosestDistance(player->position()), length);
-    for (MyAI* ai : opponents) {
+    for (RaceRival* ai : opponents) {
         if (!ai->isActiveAndEnabled()) continue;
         ++cars;
         platform::Node* car = ai->node();
         const float theirs = Track(car)->progress.Update(path->ClosestDistance(car->position()), length);
-        if (ai->_collideWithFinishLineOnce || theirs > mine) ++ahead;
+        if (ai->HasFinished() || theirs > mine) ++ahead;
     }
     // Once the player has finished, the place is the one stamped at the line.
     place_ = MyGlobalValues::isRaceFinish && MyGlobalValues::positionStatus > 0

@@ -1,0 +1,21 @@
+# Fails when a race source includes an opponents header: the opponents build on the race, and a
+# race that reached back into them would tie the two libraries in a cycle again.
+# Run as: cmake -DRACE_DIR=<race folder> -P race_includes_check.cmake
+if(NOT IS_DIRECTORY "${RACE_DIR}")
+  message(FATAL_ERROR "RACE_DIR '${RACE_DIR}' is not a folder")
+endif()
+file(GLOB_RECURSE sources "${RACE_DIR}/*.h" "${RACE_DIR}/*.cpp")
+if(NOT sources)
+  message(FATAL_ERROR "no sources under '${RACE_DIR}'")
+endif()
+set(offending "")
+foreach(source ${sources})
+  file(STRINGS "${source}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]opponents/")
+  foreach(hit ${hits})
+    file(RELATIVE_PATH name "${RACE_DIR}" "${source}")
+    string(APPEND offending "\n  ${name}: ${hit}")
+  endforeach()
+endforeach()
+if(offending)
+  message(FATAL_ERROR "race sources include opponents headers (use race/RaceParticipants.h):${offending}")
+endif()
