@@ -5,11 +5,13 @@
 // (the chase camera's near or far view). The stored choices take effect whenever it redraws.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/node.h"
+#include "platform/core/routine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_text.h"
@@ -60,7 +62,9 @@ public:
     void CamsVisualSettings();
     void UpdateTitle(std::string str);
     // The pause buttons. Restart reloads the race's environment scene; Home goes to the vehicle
-    // selection; both through the loading overlay when there is one.
+    // selection; both through the loading overlay when there is one. The overlay closes and time
+    // runs again only once the next scene is known to build; a load that fails is logged and
+    // leaves the game paused under the overlay.
     void Resume();
     void Restart();
     void Home();
@@ -73,6 +77,9 @@ private:
     platform::Canvas* TakeCanvas();
     void Flip(const char* key, platform::Node* pictures, bool isMusic);
     void Close();
+    void LoadThenClose(const std::string& sceneName);
+    platform::Routine CloseOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load,
+                                  std::shared_ptr<platform::AsyncLoad> earlier);
 
     platform::Ref<platform::Canvas> _canvas;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/AudioManager.h"
+#include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
 #include "frontend_fixture.h"
 #include "platform/audio/audio_listener.h"
@@ -92,12 +93,20 @@ class SettingsTest : public FrontendTest {
 protected:
     SettingsOverlay overlay;
     int copies = 0;
+    bool withLoading = false;  // the menu carries the loading overlay too
+
+    void PauseButtons(bool loadingOverlay);
 
     void SetUp() override {
         FrontendTest::SetUp();
         recipes["Menu"] = [this](std::vector<std::unique_ptr<Node>>& roots) {
             roots.push_back(Node::Create("MenuRoot"));
             overlay = AddSettings(roots);
+            if (withLoading) {
+                roots.push_back(Node::Create("LoadingOverlay"));
+                roots.back()->AddComponent<Canvas>()->SetEnabled(false);
+                roots.back()->AddComponent<MyLoading>();
+            }
         };
         // A later scene that carries its own copy of the overlay.
         recipes["VehicleSelection"] = [this](std::vector<std::unique_ptr<Node>>& roots) {
@@ -394,36 +403,59 @@ TEST_F(SettingsTest, UpdateTitleSetsTheTitle) {
     EXPECT_EQ(overlay.title->text, "OPTIONS");
 }
 
-// The pause buttons: each closes the overlay and gives the game its time and sound back.
-TEST_F(SettingsTest, PauseButtonsResumeRestartOrGoHome) {
+// The pause buttons. Resume closes the overlay and gives the game its time and sound back at
+// once; Restart and Home do so only once the next scene is known to build, and a scene that
+// cannot load leaves the race paused and silent under the overlay. Both with and without the
+// loading overlay, which starts its load a frame late.
+void SettingsTest::PauseButtons(bool loadingOverlay) {
     struct Case {
         const char* name;
         void (MySettingsManager::*button)();
+        const char* currentScene;
         const char* opens;  // the scene open afterwards
+        bool loads;
     };
     const Case cases[] = {
-        {"Resume", &MySettingsManager::Resume, "Racing"},
-        {"Restart", &MySettingsManager::Restart, "SnowEnv"},
-        {"Home", &MySettingsManager::Home, "VehicleSelection"},
+        {"Resume", &MySettingsManager::Resume, "SnowEnv", "Racing", true},
+        {"Restart", &MySettingsManager::Restart, "SnowEnv", "SnowEnv", true},
+        {"Home", &MySettingsManager::Home, "SnowEnv", "VehicleSelection", true},
+        {"Restart of a scene that is not there", &MySettingsManager::Restart, "NoSuchScene", "Racing", false},
     };
+    withLoading = loadingOverlay;
     OpenMenu();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(engine->LoadScene("Racing"));
         MyGlobalValues::isGameplayScene = true;
-        MyGlobalValues::currentSceneName = "SnowEnv";
+        MyGlobalValues::currentSceneName = c.currentScene;
         Frames(1);
         engine->SetTimeScale(0.0f);
         MySettingsManager::Instance->HandleSettingsCanvas(true);
         ASSERT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+        LogCapture log;
         (MySettingsManager::Instance.get()->*c.button)();
-        EXPECT_FALSE(overlay.canvas->enabled());
-        EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
-        EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
-        MyGlobalValues::isGameplayScene = false;
-        Frames(2);
+        // Until the scene is known to build the race stays as it was.
+        if (c.button != &MySettingsManager::Resume) {
+            EXPECT_TRUE(overlay.canvas->enabled());
+            EXPECT_FLOAT_EQ(engine->timeScale(), 0.0f);
+        }
+        Frames(6);
         EXPECT_TRUE(IsOpen(c.opens)) << engine->activeSceneName();
+        EXPECT_EQ(overlay.canvas->enabled(), !c.loads);
+        EXPECT_FLOAT_EQ(engine->timeScale(), c.loads ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(AudioListener::volume(), c.loads ? 1.0f : 0.0f);
+        EXPECT_EQ(log.Contains("'NoSuchScene' did not load"), !c.loads);
+        MyGlobalValues::isGameplayScene = false;
+        MySettingsManager::Instance->HandleSettingsCanvas(false);
     }
+}
+
+TEST_F(SettingsTest, PauseButtonsResumeRestartOrGoHome) {
+    PauseButtons(false);
+}
+
+TEST_F(SettingsTest, PauseButtonsThroughTheLoadingOverlay) {
+    PauseButtons(true);
 }
 
 TEST_F(SettingsTest, RestartWithoutASceneToReloadStaysPut) {

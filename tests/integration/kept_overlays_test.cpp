@@ -115,14 +115,15 @@ TEST_F(KeptOverlays, PauseInTheRaceOpensOnePanelSilencesTheGameAndResumeGoesOn) 
     EXPECT_GT(engine->time(), before + 0.4);
     EXPECT_EQ(engine->activeSceneName(), "SnowEnv");
 
-    // Restart loads the map's scene again, with the race on top.
+    // Restart loads the map's scene again, with the race on top. The overlay closes once the
+    // scene is known to build.
     const Ref<Node> firstRace = At("/GameManager");
     Tap("/RaceUI/UiBtnsCanvas/PauseBtn");
     Tap("/MySettingsManager/Panel/PauseBtns/RestartBtn");
+    auto newRace = [&] { return !firstRace && engine->FindScene("Racing") != nullptr && At("/GameManager"); };
+    ASSERT_GE(RunUntil(newRace, 60), 0) << "a new race, not the old one";
     EXPECT_FALSE(CanvasOn("/MySettingsManager"));
-    ASSERT_GE(RunUntil([this] { return engine->FindScene("Racing") != nullptr && At("/GameManager"); }, 60),
-              0);
-    EXPECT_FALSE(firstRace) << "a new race, not the old one";
+    EXPECT_FLOAT_EQ(engine->timeScale(), 1.0f);
     EXPECT_EQ(engine->activeSceneName(), "SnowEnv");
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
 }
