@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 #include "platform/render/test_display.h"
+#include "support/temp_dir.h"
 
 // Mesa and the X libraries keep allocations until exit; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -93,8 +94,9 @@ TEST_F(WindowRun, TheLowMemoryProfilesFullScreenGoesFullScreen) {
 }
 
 TEST_F(WindowRun, AScreenshotNeverReachedOrNotWrittenFailsTheRun) {
-    const auto dir = std::filesystem::temp_directory_path() / "velmor-window-run";
-    std::filesystem::create_directories(dir);
+    const testsupport::TempDir scratch("velmor-window-run");
+    const std::filesystem::path dir = scratch.path();
+    ASSERT_FALSE(dir.empty());
     velmor::AppOptions late;
     late.frames = 5;
     late.screenshotAt = 3600;

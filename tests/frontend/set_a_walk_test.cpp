@@ -25,12 +25,14 @@
 #include "platform/store/settings_store.h"
 #include "platform/ui/ui_text.h"
 #include "race/MyPlayer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using namespace platform;
 
-velmor::AppOptions Options(const char* folder) {
+// The store and logs go to `dataDir`, a fresh folder of the test's own.
+velmor::AppOptions Options(const testsupport::TempDir& dataDir) {
     SetLogEcho(false);
     Application::ResetForTests();
     Application::ResetQuit();
@@ -39,8 +41,7 @@ velmor::AppOptions Options(const char* folder) {
     o.headless = true;
     o.menuSet = "a";
     o.seed = 1;
-    o.dataDir = (std::filesystem::temp_directory_path() / folder).string();
-    std::filesystem::remove_all(o.dataDir);
+    o.dataDir = dataDir.path().string();
     return o;
 }
 
@@ -67,7 +68,9 @@ std::vector<std::string> Look(const Node& body) {
 }
 
 TEST(SetARoster, TheGarageShowsTheRaceCarsInOrderWithAPriceEach) {
-    const velmor::AppOptions o = Options("velmor-set-a-roster-test");
+    const testsupport::TempDir dataDir("velmor-set-a-roster");
+    ASSERT_FALSE(dataDir.path().empty());
+    const velmor::AppOptions o = Options(dataDir);
     {
         Engine engine;
         std::string error;
@@ -116,7 +119,9 @@ TEST(SetARoster, TheGarageShowsTheRaceCarsInOrderWithAPriceEach) {
 }
 
 TEST(SetAWalk, StoresExactlyTheKeysItsScreensWrite) {
-    const velmor::AppOptions o = Options("velmor-set-a-walk-test");
+    const testsupport::TempDir dataDir("velmor-set-a-walk");
+    ASSERT_FALSE(dataDir.path().empty());
+    const velmor::AppOptions o = Options(dataDir);
     {
         Engine engine;
         std::string error;

@@ -12,6 +12,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/time.h"
 #include "support/recorder.h"
+#include "support/temp_dir.h"
 
 using namespace platform;
 
@@ -279,7 +280,9 @@ TEST(ApplicationFacade, LinksQuitAndCollection) {
     EXPECT_EQ(Application::systemMemorySize(), 1024);
     Application::OverrideSystemMemorySize(0);
     EXPECT_GT(Application::systemMemorySize(), 0);
-    EXPECT_FALSE(Application::CaptureScreenshot("/tmp/x.png"));
+    const testsupport::TempDir dir("velmor-misc");
+    EXPECT_FALSE(Application::CaptureScreenshot(dir.File("x.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.png")));
     Application::ResetForTests();
     SetLogEcho(true);
 }

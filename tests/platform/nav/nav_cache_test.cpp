@@ -11,6 +11,7 @@
 #include "nav_fixtures.h"
 #include "platform/core/log.h"
 #include "platform/nav/nav_world.h"
+#include "support/temp_dir.h"
 
 using namespace navtest;
 using namespace platform;
@@ -65,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 class NavMeshCache : public ::testing::Test {
 protected:
-    // One folder per test: the tests may run side by side.
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("velmor-navcache-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One fresh folder per test: the tests, and whole suites, may run side by side.
+    testsupport::TempDir scratch{"velmor-navcache"};
+    std::filesystem::path folder = scratch.path();
     void SetUp() override {
+        ASSERT_FALSE(folder.empty());
         std::filesystem::remove_all(folder);
         ClearNavMeshCache();
         SetNavMeshCacheFolder(folder.string());

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "support/temp_dir.h"
 
 using namespace platform;
 
@@ -174,7 +175,9 @@ TEST_F(RenderText, RgbaAtlasIsWhiteWithTheCoverageAsAlpha) {
 }
 
 TEST(RenderTextLoad, UnreadableFontsGiveNullAndALogLine) {
-    const std::string junk = (std::filesystem::temp_directory_path() / "velmor_not_a_font.ttf").string();
+    const testsupport::TempDir dir("velmor-font");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string junk = dir.File("velmor_not_a_font.ttf");
     {
         std::ofstream f(junk, std::ios::binary);
         f << std::string(4096, 'x');
@@ -187,7 +190,6 @@ TEST(RenderTextLoad, UnreadableFontsGiveNullAndALogLine) {
         EXPECT_TRUE(log.Contains(path));
     }
     SetLogEcho(true);
-    std::remove(junk.c_str());
 }
 
 TEST_F(RenderText, TheCaretStandsRightAfterTheLastCharacter) {

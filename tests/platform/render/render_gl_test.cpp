@@ -13,6 +13,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
+#include "support/temp_dir.h"
 #include "test_display.h"
 
 // Mesa and the X libraries keep allocations until exit; they are not ours to free.
@@ -141,25 +142,25 @@ TEST_F(RenderGl, SmallSceneShowsSkyRedBoxAndLabelOnScreenAndInPng) {
     EXPECT_EQ(renderer_->stats().cameras, 1);
     EXPECT_EQ(renderer_->stats().drawCalls, 2);  // the box and the label
 
-    const std::string path = (std::filesystem::temp_directory_path() / "velmor_render_test.png").string();
+    const testsupport::TempDir dir("velmor-render");
+    const std::string path = dir.File("velmor_render_test.png");
     ASSERT_TRUE(renderer_->SaveScreenshot(path));
     Image png;
     ASSERT_TRUE(LoadImage(path, png));
     ExpectSkyBoxAndLabel(png, *renderer_->font(), 1);
-    std::filesystem::remove(path);
 }
 
 TEST_F(RenderGl, ScreenshotAtAMultiplierDrawsTheSameFrameLarger) {
     Draw([](Frame& f) { SkyBoxAndLabel(f, box_); });
     Image big = renderer_->Capture(2);
     ExpectSkyBoxAndLabel(big, *renderer_->font(), 2);
-    const std::string path = (std::filesystem::temp_directory_path() / "velmor_render_test_x3.png").string();
+    const testsupport::TempDir dir("velmor-render");
+    const std::string path = dir.File("velmor_render_test_x3.png");
     ASSERT_TRUE(renderer_->SaveScreenshot(path, 3));
     Image png;
     ASSERT_TRUE(LoadImage(path, png));
     EXPECT_EQ(png.width, 3 * kW);
     EXPECT_EQ(png.height, 3 * kH);
-    std::filesystem::remove(path);
     // The screen itself still shows the frame at its own size.
     ExpectSkyBoxAndLabel(renderer_->ReadPixels(), *renderer_->font(), 1);
     LogCapture log;
@@ -536,13 +537,13 @@ TEST_F(RenderGl, SceneNodesDrawThroughTheRenderSystem) {
         EXPECT_EQ(sys.cachedMeshCount(), 1u) << "both boxes share one upload";
 
         // The application's screenshots go through the attached renderer.
-        const std::string path = (std::filesystem::temp_directory_path() / "velmor_scene_shot.png").string();
+        const testsupport::TempDir dir("velmor-render");
+        const std::string path = dir.File("velmor_scene_shot.png");
         ASSERT_TRUE(Application::CaptureScreenshot(path, 2));
         Image png;
         ASSERT_TRUE(LoadImage(path, png));
         EXPECT_EQ(png.width, 2 * kW);
         EXPECT_TRUE(Near(png.At(kW, kH), kRed));
-        std::filesystem::remove(path);
 
         // Hidden nodes are not drawn; a trim lets their meshes go.
         engine.FindNode("Box")->SetActive(false);

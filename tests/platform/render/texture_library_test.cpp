@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "support/temp_dir.h"
 #include "test_display.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -88,8 +89,9 @@ TEST(TextureLibrary, RefusesBadDescriptionsNamingTheTexture) {
 TEST(TextureLibrary, LoadsAFolderOfDescriptionsAndPictures) {
     SetLogEcho(false);
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "velmor-texture-library-test";
-    fs::remove_all(dir);
+    const testsupport::TempDir scratch("velmor-texture-library");
+    const fs::path dir = scratch.path();
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(dir / "icons");
     std::ofstream(dir / "ui.json") << R"({"textures": {"dot": {"size": [4, 4], "shapes": [
         {"shape": "circle", "center": [2, 2], "radius": 2}]}}})";
@@ -100,7 +102,6 @@ TEST(TextureLibrary, LoadsAFolderOfDescriptionsAndPictures) {
     EXPECT_EQ(lib.Names(), (std::vector<std::string>{"dot", "icons/leaf"}));
     EXPECT_EQ(lib.Find("icons/leaf")->width, 3);
     EXPECT_EQ(TextureLibrary().LoadDirectory((dir / "missing").string()), 0u);
-    fs::remove_all(dir);
     SetLogEcho(true);
 }
 

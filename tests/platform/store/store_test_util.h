@@ -16,30 +16,13 @@
 
 #include "platform/core/bit_cast.h"
 #include "platform/store/settings_store.h"
+#include "support/temp_dir.h"
 
 namespace store_test {
 
 using Value = std::variant<int, float, std::string>;
 
-// A fresh folder under the temp dir, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velmor-store-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = testsupport::TempDir;
 
 inline bool Same(const Value& a, const Value& b) {
     if (a.index() != b.index()) return false;
