@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/AudioManager.h"
-#include "frontend/MyLoading.h"
+#include "frontend/SceneLoad.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -42,8 +42,6 @@ int Step(int id, bool isLeft, const std::vector<std::string>& names) {
     const int last = std::max(static_cast<int>(names.size()) - 1, 0);
     return std::clamp(isLeft ? id - 1 : id + 1, 0, last);
 }
-
-constexpr int kLoadLookFrames = 3;  // frames to wait for the loading overlay's load
 
 // Shows the switch picture for the saved value; the other pictures stay as they are.
 void ShowSwitchPicture(const char* what, platform::Node* pictures, int value) {
@@ -190,50 +188,8 @@ void MySettingsManager::Home() {
 }
 
 void MySettingsManager::LoadThenClose(const std::string& sceneName) {
-    if (sceneName.empty()) {
-        platform::LogWarning("MySettingsManager: no scene to load; the game stays as it was");
-        return;
-    }
-    std::shared_ptr<platform::AsyncLoad> load;
-    std::shared_ptr<platform::AsyncLoad> earlier;
-    if (MyLoading* loading = MyLoading::Instance.get()) {
-        earlier = loading->currentLoad();
-        loading->ShowLoading(sceneName);
-    } else if (platform::Engine* engine = platform::Engine::current()) {
-        load = engine->LoadSceneAsync(sceneName);
-        // Held until it is known to build, so that the game runs again only for a load that
-        // goes through.
-        load->allowActivation = false;
-    }
-    StartRoutine(CloseOnLoad(sceneName, std::move(load), std::move(earlier)));
-}
-
-platform::Routine MySettingsManager::CloseOnLoad(std::string sceneName,
-                                                 std::shared_ptr<platform::AsyncLoad> load,
-                                                 std::shared_ptr<platform::AsyncLoad> earlier) {
-    // The loading overlay starts its load a frame later; the one it followed before (a restart's
-    // own scene, long built) is not it.
-    for (int frames = 0; !load && frames < kLoadLookFrames; ++frames) {
-        co_await platform::NextFrame();
-        if (MyLoading* loading = MyLoading::Instance.get())
-            if (const auto& current = loading->currentLoad();
-                current && current != earlier && current->sceneName == sceneName)
-                load = current;
-    }
-    if (!load) {
-        platform::LogWarning("MySettingsManager: no load of '" + sceneName +
-                             "' to follow; the game stays as it was");
-        co_return;
-    }
-    while (!load->failed && load->progress < 0.9f) co_await platform::NextFrame();
-    if (load->failed) {
-        // Nothing changes: a paused game stays paused under the overlay.
-        platform::LogWarning("MySettingsManager: '" + sceneName + "' did not load; the game stays as it was");
-        co_return;
-    }
     // The scene that comes next starts with time running and sound on.
-    Close();
-    load->allowActivation = true;
+    StartRoutine(LoadWhenItBuilds(sceneName, "MySettingsManager", [this] { Close(); }));
 }
 
 }  // namespace VelmorGameSet

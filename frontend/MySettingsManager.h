@@ -5,13 +5,11 @@
 // (the chase camera's near or far view). The stored choices take effect whenever it redraws.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/node.h"
-#include "platform/core/routine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_text.h"
@@ -78,8 +76,6 @@ private:
     void Flip(const char* key, platform::Node* pictures, bool isMusic);
     void Close();
     void LoadThenClose(const std::string& sceneName);
-    platform::Routine CloseOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load,
-                                  std::shared_ptr<platform::AsyncLoad> earlier);
 
     platform::Ref<platform::Canvas> _canvas;
 };

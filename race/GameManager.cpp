@@ -9,6 +9,7 @@
 #include "frontend/MyHeaderManager.h"
 #include "frontend/MyLoading.h"
 #include "frontend/MySettingsManager.h"
+#include "frontend/SceneLoad.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/application.h"
@@ -72,7 +73,6 @@ constexpr float kTunedClutchInertia = 0.9f;
 constexpr float kTunedGearShiftDelay = 0.5f;
 constexpr int kNosIndicatorChild = 1;
 constexpr float kActionViewScale = 0.1f;
-constexpr int kLoadLookFrames = 3;         // frames to wait for the loading overlay's load
 constexpr float kTrackLookSeconds = 0.1f;  // game time between looks at the car's place
 }  // namespace
 
@@ -720,37 +720,10 @@ void GameManager::LoadThroughLoading(const std::string& sceneName, bool withAdve
         platform::LogWarning("GameManager: no scene name to load; staying in the race");
         return;
     }
-    std::shared_ptr<platform::AsyncLoad> load;
-    if (MyLoading::Instance) {
-        MyLoading::Instance->ShowLoading(sceneName);
-    } else if (platform::Engine* engine = platform::Engine::current()) {
-        load = engine->LoadSceneAsync(sceneName);
-        // Held until it is known to build, so that the time scale is set only for a load that
-        // goes through.
-        load->allowActivation = false;
-    }
-    StartRoutine(ResumeTimeOnLoad(sceneName, std::move(load)));
-}
-
-platform::Routine GameManager::ResumeTimeOnLoad(std::string sceneName,
-                                                std::shared_ptr<platform::AsyncLoad> load) {
-    // The loading overlay starts its load a frame later.
-    for (int frames = 0; !load && frames < kLoadLookFrames; ++frames) {
-        co_await platform::NextFrame();
-        if (MyLoading* loading = MyLoading::Instance.get())
-            if (const auto& current = loading->currentLoad(); current && current->sceneName == sceneName)
-                load = current;
-    }
-    if (!load) co_return;
-    while (!load->failed && load->progress < 0.9f) co_await platform::NextFrame();
-    if (load->failed) {
-        // Nothing changes: a paused race stays paused under its panel.
-        platform::LogWarning("GameManager: '" + sceneName + "' did not load; the race stays as it was");
-        co_return;
-    }
-    // The scene that comes next starts with time running.
-    platform::Time::SetTimeScale(1.0f);
-    load->allowActivation = true;
+    StartRoutine(LoadWhenItBuilds(sceneName, "GameManager", [] {
+        // The scene that comes next starts with time running.
+        platform::Time::SetTimeScale(1.0f);
+    }));
 }
 
 void GameManager::Restart() {

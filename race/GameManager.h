@@ -19,7 +19,6 @@
 #include "race/GameplayLevel.h"
 
 namespace platform {
-class AsyncLoad;
 class FollowerPath;
 class AudioSource;
 class Button;
@@ -195,9 +194,9 @@ private:
     platform::Routine SpeedHandler();
     void GameMusic();
     void SetupPlayerSounds();
+    // Time runs again only once the next scene is known to build; a failed load leaves the race
+    // as it was (paused under its panel).
     void LoadThroughLoading(const std::string& sceneName, bool withAdvert);
-    // Sets time running again once the load is known to build; a failed load leaves it alone.
-    platform::Routine ResumeTimeOnLoad(std::string sceneName, std::shared_ptr<platform::AsyncLoad> load);
     // Esc / P / the back key pause and resume, N fires an armed nitro, R respawns.
     void HandleRaceKeys();
     // The automatic pick-up of an upset or strayed car (see upsetSeconds).
