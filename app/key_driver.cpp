@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -37,18 +36,18 @@ std::string KeyLap::Line() const {
     if (finished) o << " position=" << position << " time=" << VelmorGameSet::ClockText(stopwatch);
     char lap[32];
     std::snprintf(lap, sizeof lap, "%.1f", lapSeconds);
-    o << " lap_s=" << lap << " top_kmh=" << static_cast<int>(std::round(topSpeed)) << " wall_hits=" << wallHits
-      << " pickups=" << pickUps;
+    o << " lap_s=" << lap << " top_kmh=" << static_cast<int>(std::round(topSpeed))
+      << " wall_hits=" << wallHits << " pickups=" << pickUps;
     return o.str();
 }
 
 namespace {
 
 // How the driver reads the road. The speeds it aims for leave some of the tyres' grip in hand.
-constexpr float kSampleStep = 2.0f;     // m between the points it keeps of the centre line
-constexpr int kCurveHalfWindow = 5;     // samples each side over which a bend is measured
-constexpr float kLateralGrip = 8.5f;    // m/s² it dares in a bend
-constexpr float kBraking = 7.5f;        // m/s² it counts on when braking for one
+constexpr float kSampleStep = 2.0f;   // m between the points it keeps of the centre line
+constexpr int kCurveHalfWindow = 5;   // samples each side over which a bend is measured
+constexpr float kLateralGrip = 8.5f;  // m/s² it dares in a bend
+constexpr float kBraking = 7.5f;      // m/s² it counts on when braking for one
 constexpr float kGravity = 9.81f;
 constexpr float kCrestShare = 0.6f;     // of the car's weight a crest may take off it
 constexpr float kReaction = 0.35f;      // s: how far ahead on the speed plan it looks
@@ -97,7 +96,8 @@ Road ReadRoad(const FollowerPath& line, float topSpeed) {
     road.top = topSpeed;
     road.speed.assign(static_cast<size_t>(n), topSpeed);
     for (int i = 0; i < n; ++i) {
-        const float turn = WrapPi(heading[road.Wrap(i + kCurveHalfWindow)] - heading[road.Wrap(i - kCurveHalfWindow)]);
+        const float turn =
+            WrapPi(heading[road.Wrap(i + kCurveHalfWindow)] - heading[road.Wrap(i - kCurveHalfWindow)]);
         const float curvature = std::abs(turn) / (2.0f * kCurveHalfWindow * step);
         // Over a crest the road falls away under the car and takes grip with it; in a dip the
         // car is pressed down. Grip needed v²·curvature, grip had g - v²·crest (per unit of mu).
@@ -137,8 +137,11 @@ public:
         if (touching && !touching_) {
             ++stats_.wallHits;
             char line[160];
-            std::snprintf(line, sizeof line, "Key driver: touched the fence %.0f m into the lap at %.0f km/h, %.1f m off the line",
-                          index_ * road_.step, vc->speed, offLine_);
+            std::snprintf(line, sizeof line,
+                          "Key driver: touched the fence %.0f m into the lap (%.0f, %.0f) at %.0f km/h, %.1f "
+                          "m off the line",
+                          index_ * road_.step, vc->node()->position().x, vc->node()->position().z, vc->speed,
+                          offLine_);
             Log(line);
         }
         touching_ = touching;
@@ -228,21 +231,20 @@ private:
         const float dx = t.x - p.x, dz = t.z - p.z;
         const float dist = std::max(std::hypot(dx, dz), 1.0f);
         const float alpha = std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);  // > 0: to the right
-        const float bend = 2.0f * std::sin(alpha) / dist;                           // 1/m, > 0 right
+        const float bend = 2.0f * std::sin(alpha) / dist;                          // 1/m, > 0 right
         // As much lock as the bend asks for, but no more than the tyres can use at this speed.
         const float grip = std::atan(kWheelBase * kTyreGrip / std::max(v * v, 1.0f)) * math::kRad2Deg;
         float wheel = std::clamp(std::atan(bend * kWheelBase) * math::kRad2Deg, -grip - kSlipAllowance,
                                  grip + kSlipAllowance);
         // Then by feel: the car turning slower than the bend wants gets more lock, a car turning
         // faster (the tail stepping out) is caught by steering the other way.
-        const float yawWanted = std::clamp(v * bend, -kTyreGrip / std::max(v, 1.0f), kTyreGrip / std::max(v, 1.0f));
+        const float yawWanted =
+            std::clamp(v * bend, -kTyreGrip / std::max(v, 1.0f), kTyreGrip / std::max(v, 1.0f));
         const float yawNow = vc.rigidBody() ? glm::dot(vc.rigidBody()->angularVelocity(), car.up()) : 0.0f;
         wheel += std::clamp(kYawGain * (yawWanted - yawNow) * math::kRad2Deg, -kYawLock, kYawLock);
         const float maxSteer = std::max(vc.maxSteerAngleNow(), 1.0f);
         const float want = std::clamp(wheel / maxSteer, -1.0f, 1.0f);
         Steer(vc, want);
-        if (std::getenv("KD_TRACE") && (++traceN_ % 15) == 0)
-            std::fprintf(stderr, "T s=%.0f off=%.2f v=%.0f alpha=%.2f want=%.3f st=%.3f ang=%.2f max=%.1f plan=%.0f beta=%.1f yawr=%.1f brk=%d gw=%d\n", index_ * road_.step, offLine_, vc.speed, alpha * 57.3f, want, vc.steerInput, vc.currentSteerAngle(), maxSteer, road_.speed[index_]*3.6f, [&]{ Vec3 vv = vc.rigidBody()->velocity(); return std::atan2(car.forward().z * vv.x - car.forward().x * vv.z, car.forward().x * vv.x + car.forward().z * vv.z) * 57.3f; }(), vc.rigidBody()->angularVelocity().y * 57.3f, (int)held_[(int)Key::Down], vc.groundedWheels());
 
         // Speed: the plan a little ahead of the car.
         const int lead = static_cast<int>(kReaction * v / kSampleStep);
@@ -303,7 +305,6 @@ private:
     int index_ = -1;
     bool touching_ = false;
     float offLine_ = 0;
-    int traceN_ = 0;
     bool tapR_ = false;
     double stuckFor_ = 0;
     bool held_[kKeyCount] = {};
