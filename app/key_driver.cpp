@@ -351,17 +351,9 @@ KeyLap DriveLapByKeys(Engine& engine, int map, int opponents, int maxFrames) {
 }
 
 int RunKeyDriveHeadless(Engine& engine, const AppOptions& o) {
-    RaceChoice race;
-    if (!o.race.empty()) {
-        std::string error;
-        if (!ParseRace(o.race, race, error)) {
-            LogError(error);
-            return 2;
-        }
-    }
     // A lap takes a minute or two; ten minutes of game time is the limit.
     const int frames = o.frames > 0 ? o.frames : 60 * 60 * 10;
-    const KeyLap lap = DriveLapByKeys(engine, o.keydrive, o.race.empty() ? 0 : race.opponents, frames);
+    const KeyLap lap = DriveLapByKeys(engine, o.keydrive, 0, frames);
     std::printf("%s\n", lap.Line().c_str());
     std::fflush(stdout);
     engine.NotifyQuit();
@@ -371,7 +363,7 @@ int RunKeyDriveHeadless(Engine& engine, const AppOptions& o) {
 
 void StartKeyDriven(Engine& engine, AppOptions& o) {
     InstallKeyDriver(engine);
-    if (o.race.empty()) o.race = std::to_string(o.keydrive) + ":1:0";
+    o.race = std::to_string(o.keydrive) + ":1:0";  // one lap, the road to itself
 }
 
 }  // namespace velmor
