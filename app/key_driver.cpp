@@ -44,20 +44,23 @@ std::string KeyLap::Line() const {
 namespace {
 
 // How the driver reads the road. The speeds it aims for leave some of the tyres' grip in hand.
-constexpr float kSampleStep = 2.0f;   // m between the points it keeps of the centre line
-constexpr int kCurveHalfWindow = 5;   // samples each side over which a bend is measured
-constexpr float kLateralGrip = 8.5f;  // m/s² it dares in a bend
-constexpr float kBraking = 7.5f;      // m/s² it counts on when braking for one
+constexpr float kSampleStep = 2.0f;    // m between the points it keeps of the centre line
+constexpr int kCurveHalfWindow = 5;    // samples each side over which a bend is measured
+constexpr float kDareInBend = 0.67f;   // of the tyres' grip it dares in a bend
+constexpr float kDareBraking = 0.59f;  // of it, it counts on when braking for one
 constexpr float kGravity = 9.81f;
+constexpr float kDriftSpeed = 25.0f;    // m/s through a drift corner
 constexpr float kCrestShare = 0.6f;     // of the car's weight a crest may take off it
 constexpr float kReaction = 0.35f;      // s: how far ahead on the speed plan it looks
 constexpr float kBrakeOver = 1.0f;      // m/s over the plan that makes it brake
 constexpr float kGasUnder = 0.5f;       // m/s under the plan that makes it press the gas
 constexpr float kWheelBase = 2.7f;      // m
-constexpr float kTyreGrip = 12.0f;      // m/s² the tyres hold sideways
+constexpr float kFeltGrip = 0.94f;      // of it, it feels the tyres hold sideways
 constexpr float kSlipAllowance = 4.0f;  // degrees of wheel past the bend's own angle
 constexpr float kYawGain = 0.25f;       // s: lock per turning rate missing or too much
 constexpr float kYawLock = 15.0f;       // degrees of lock that correction may add
+constexpr float kCrossGain = 1.5f;      // m/s of sideways aim per metre off the line
+constexpr float kCrossLock = 4.0f;      // degrees of lock that aim may add
 constexpr float kLostDistance = 25.0f;  // m off its last place: it was put somewhere else
 constexpr float kStuckSpeed = 4.0f;     // km/h
 constexpr double kStuckSeconds = 3.0;   // stuck this long, it presses R as a person would
@@ -74,14 +77,20 @@ struct Road {
     std::vector<float> speed;  // m/s
     float top = 0;             // m/s the plan was made for
     float step = kSampleStep;  // m between two points
+    float tyre = 0;            // m/s² the tyres hold sideways
+    float braking = 1;         // m/s² counted on when slowing down
     int Wrap(int i) const {
         const int n = static_cast<int>(points.size());
         return ((i % n) + n) % n;
     }
 };
 
-Road ReadRoad(const FollowerPath& line, float topSpeed) {
+// `grip`: the tyres' friction coefficient, as a driver learns it from the car.
+Road ReadRoad(const FollowerPath& line, float topSpeed, float grip) {
     Road road;
+    const float lateral = kDareInBend * grip * kGravity, braking = kDareBraking * grip * kGravity;
+    road.tyre = kFeltGrip * grip * kGravity;
+    road.braking = braking;
     const float length = line.length();
     const int n = std::max(static_cast<int>(length / kSampleStep), 8);
     road.points.reserve(static_cast<size_t>(n));
@@ -105,9 +114,9 @@ Road ReadRoad(const FollowerPath& line, float topSpeed) {
         const float rise = (road.points[road.Wrap(i + kCurveHalfWindow)].y - 2.0f * road.points[i].y +
                             road.points[road.Wrap(i - kCurveHalfWindow)].y) /
                            (span * span);
-        const float mu = kLateralGrip / kGravity;
+        const float mu = lateral / kGravity;
         const float demand = curvature - mu * std::min(rise, 0.0f);
-        if (demand > 1e-5f) road.speed[i] = std::min(topSpeed, std::sqrt(kLateralGrip / demand));
+        if (demand > 1e-5f) road.speed[i] = std::min(topSpeed, std::sqrt(lateral / demand));
         // A crest sharp enough to throw the car: stay under the speed that keeps it on the road.
         if (rise < -1e-5f) road.speed[i] = std::min(road.speed[i], std::sqrt(kCrestShare * kGravity / -rise));
     }
@@ -115,9 +124,34 @@ Road ReadRoad(const FollowerPath& line, float topSpeed) {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = n - 1; i >= 0; --i) {
             const float next = road.speed[road.Wrap(i + 1)];
-            road.speed[i] = std::min(road.speed[i], std::sqrt(next * next + 2.0f * kBraking * step));
+            road.speed[i] = std::min(road.speed[i], std::sqrt(next * next + 2.0f * braking * step));
         }
     return road;
+}
+
+int NearestPoint(const Road& road, Vec3 at) {
+    int best = 0;
+    float bestD = 1e9f;
+    for (int i = 0; i < static_cast<int>(road.points.size()); ++i)
+        if (const float d = std::hypot(road.points[i].x - at.x, road.points[i].z - at.z); d < bestD)
+            bestD = d, best = i;
+    return best;
+}
+
+// Caps the plan from point `from` to point `to` (going round the lap), and the approach.
+void Limit(Road& road, int from, int to, float speed) {
+    const int n = static_cast<int>(road.points.size());
+    for (int i = from;; i = road.Wrap(i + 1)) {
+        road.speed[i] = std::min(road.speed[i], speed);
+        if (i == to) break;
+    }
+    for (int k = 1; k < n; ++k) {
+        const int i = road.Wrap(from - k);
+        const float next = road.speed[road.Wrap(i + 1)];
+        const float reach = std::sqrt(next * next + 2.0f * road.braking * road.step);
+        if (road.speed[i] <= reach) break;
+        road.speed[i] = reach;
+    }
 }
 
 class KeyDriverSystem : public EngineSystem {
@@ -153,10 +187,14 @@ public:
         Node* car = gm ? gm->GetPlayer() : nullptr;
         VehicleController* vc = gm ? gm->GetPlayerController() : nullptr;
         if (!gm || gm != race_.get()) Take(gm);
-        if (!car || !vc || !car->activeInHierarchy() || road_.points.empty()) return ReleaseAll();
+        if (!car || !vc || !car->activeInHierarchy() || unreadable_) return ReleaseAll();
         if (MyGlobalValues::isRaceFinish || Time::timeScale() == 0.0f) return ReleaseAll();
         const VelmorGameSet::MyTimer* timer = VelmorGameSet::MyTimer::Instance.get();
         if (!timer || !timer->_isRaceStart) return ReleaseAll();
+        if (road_.points.empty() && !ReadTheRoad(*gm)) {
+            unreadable_ = true;
+            return ReleaseAll();
+        }
         if (!stats_.racing) {
             stats_.racing = true;
             stats_.startTime = Time::time();
@@ -172,24 +210,47 @@ private:
         stats_ = KeyDriveStats{};
         touching_ = false;
         road_ = Road{};
+        unreadable_ = false;
         index_ = -1;
         stuckFor_ = 0;
         if (!gm) return;
-        controller_ = gm->GetPlayerController();
-        Node* car = gm->GetPlayer();
+    }
+
+    // Reads the road once the race is on: the level, its line and its markers are out by then.
+    bool ReadTheRoad(GameManager& gm) {
+        controller_ = gm.GetPlayerController();
+        Node* car = gm.GetPlayer();
         scrape_ = car ? car->GetComponent<VelmorGameSet::WallScrape>() : nullptr;
         FollowerPath* line = nullptr;
-        if (Node* sets = gm->waypointManagers.get(); sets && sets->childCount() > 0) {
+        if (Node* sets = gm.waypointManagers.get(); sets && sets->childCount() > 0) {
             Node* set = sets->GetChild(MyGlobalValues::selectedMap % sets->childCount());
             Node* centre = set ? set->Find("CentreLane") : nullptr;
             line = centre ? centre->GetComponent<FollowerPath>() : nullptr;
         }
         if (!line || line->waypointCount() < 3 || !controller_) {
             LogWarning("Key driver: the race has no centre line (\"CentreLane\") to read the road from");
-            return;
+            return false;
         }
         // Whatever top speed the race sets later, the plan allows the car's limit at most.
-        road_ = ReadRoad(*line, 100.0f);
+        road_ = ReadRoad(*line, 100.0f, std::max(controller_->tyreGrip, 0.1f));
+        // The game takes the car through a drift corner at the speed it comes in with, and lets
+        // go at the end still turning: come in slowly enough to catch it there.
+        std::vector<int> enters, exits;
+        for (Node* zone : Engine::Get().FindAllWithTag("RespawnZone")) {
+            if (zone->name() == "EnterDriftZone") enters.push_back(NearestPoint(road_, zone->position()));
+            if (zone->name() == "ExitDriftZone") exits.push_back(NearestPoint(road_, zone->position()));
+        }
+        const int n = static_cast<int>(road_.points.size());
+        for (int e : enters) {
+            int to = e, ahead = n;
+            for (int x : exits)
+                if (const int d = road_.Wrap(x - e); d < ahead) ahead = d, to = x;
+            Limit(road_, e, to, kDriftSpeed);
+        }
+        const size_t drifts = enters.size();
+        Log("Key driver: read " + std::to_string(static_cast<int>(road_.points.size() * road_.step)) +
+            " m of road with " + std::to_string(drifts) + " drift corners");
+        return true;
     }
 
     int Closest(Vec3 p) {
@@ -233,15 +294,19 @@ private:
         const float alpha = std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);  // > 0: to the right
         const float bend = 2.0f * std::sin(alpha) / dist;                          // 1/m, > 0 right
         // As much lock as the bend asks for, but no more than the tyres can use at this speed.
-        const float grip = std::atan(kWheelBase * kTyreGrip / std::max(v * v, 1.0f)) * math::kRad2Deg;
+        const float grip = std::atan(kWheelBase * road_.tyre / std::max(v * v, 1.0f)) * math::kRad2Deg;
         float wheel = std::clamp(std::atan(bend * kWheelBase) * math::kRad2Deg, -grip - kSlipAllowance,
                                  grip + kSlipAllowance);
         // Then by feel: the car turning slower than the bend wants gets more lock, a car turning
         // faster (the tail stepping out) is caught by steering the other way.
         const float yawWanted =
-            std::clamp(v * bend, -kTyreGrip / std::max(v, 1.0f), kTyreGrip / std::max(v, 1.0f));
+            std::clamp(v * bend, -road_.tyre / std::max(v, 1.0f), road_.tyre / std::max(v, 1.0f));
         const float yawNow = vc.rigidBody() ? glm::dot(vc.rigidBody()->angularVelocity(), car.up()) : 0.0f;
         wheel += std::clamp(kYawGain * (yawWanted - yawNow) * math::kRad2Deg, -kYawLock, kYawLock);
+        // Back to the middle before the car's side rays reach the fence: near it the game turns
+        // the car to the last respawn point's heading, which in a long bend points at the wall.
+        wheel += std::clamp(std::atan(kCrossGain * -offLine_ / (v + 2.0f)) * math::kRad2Deg, -kCrossLock,
+                            kCrossLock);
         const float maxSteer = std::max(vc.maxSteerAngleNow(), 1.0f);
         const float want = std::clamp(wheel / maxSteer, -1.0f, 1.0f);
         Steer(vc, want);
@@ -304,6 +369,7 @@ private:
     Road road_;
     int index_ = -1;
     bool touching_ = false;
+    bool unreadable_ = false;
     float offLine_ = 0;
     bool tapR_ = false;
     double stuckFor_ = 0;

@@ -1,6 +1,7 @@
 // The key driver laps every map of the shipped content with the arrows alone, auto-race on (the
-// first race's default): it finishes, is never picked up, and on the maps it can drive cleanly
-// it never touches the fence.
+// first race's default): it finishes first of one, is never picked up and never touches the
+// fence, at racing speed. Every car of the roster does it too (the top speed follows the stored
+// "SelectedCar": 100 km/h more a car).
 #include <gtest/gtest.h>
 
 #include "app/key_driver.h"
@@ -13,40 +14,48 @@
 namespace contenttest {
 namespace {
 
+using VelmorGameSet::MyGlobalValues;
+namespace Keys = VelmorGameSet::Keys;
+
 // Ten minutes of game time: far more than any lap takes at a careful pace.
 constexpr int kMaxFrames = 60 * 60 * 10;
 
 struct Lap {
     int map;
-    bool clean;  // driven without a wall hit
+    int car;
 };
 
 class KeyDriveLap : public ContentTest, public ::testing::WithParamInterface<Lap> {};
 
-TEST_P(KeyDriveLap, FinishesWithoutAPickUp) {
+TEST_P(KeyDriveLap, FinishesWithoutTouchingTheFence) {
     const Lap lap = GetParam();
-    ASSERT_EQ(SettingsStore::Current().GetInt(VelmorGameSet::Keys::isAutoRace), 0) << "a fresh data folder";
+    SettingsStore& store = SettingsStore::Current();
+    ASSERT_EQ(store.GetInt(Keys::isAutoRace), 0) << "a fresh data folder";
+    store.SetInt(Keys::SelectedCar, lap.car);
+    MyGlobalValues::selectedVehicle = lap.car;
     const velmor::KeyLap out = velmor::DriveLapByKeys(*engine, lap.map, 0, kMaxFrames);
     SCOPED_TRACE(out.Line());
-    EXPECT_EQ(SettingsStore::Current().GetInt(VelmorGameSet::Keys::isAutoRace), 1) << "auto-race was on";
+    EXPECT_EQ(store.GetInt(Keys::isAutoRace), 1) << "auto-race was on";
     ASSERT_TRUE(out.finished);
-    EXPECT_EQ(VelmorGameSet::MyGlobalValues::positionStatus, 1);
+    EXPECT_EQ(MyGlobalValues::positionStatus, 1);
+    EXPECT_EQ(out.wallHits, 0);
     EXPECT_EQ(out.pickUps, 0);
-    if (lap.clean) {
-        EXPECT_EQ(out.wallHits, 0);
-    }
-    // A real lap at racing speed: over 100 km/h, well inside the limit.
-    EXPECT_GT(out.topSpeed, 100.0f);
+    // A lap at racing speed, inside the timed level's 150 s.
+    EXPECT_GT(out.topSpeed, 120.0f);
     EXPECT_GT(out.stopwatch, 20);
-    EXPECT_LT(out.lapSeconds, 150.0);
-    // Nothing left held once the race is over.
+    EXPECT_LT(out.lapSeconds, 120.0);
+    // Nothing is left held once the race is over.
     engine->Run(2, kFrame);
     for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down}) EXPECT_FALSE(Input::GetKey(k)) << KeyName(k);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, KeyDriveLap,
-                         ::testing::Values(Lap{0, true}, Lap{1, false}, Lap{2, true}, Lap{3, true}),
-                         [](const auto& info) { return "Map" + std::to_string(info.param.map); });
+                         ::testing::Values(Lap{0, 0}, Lap{1, 0}, Lap{2, 0}, Lap{3, 0}, Lap{1, 1}, Lap{1, 2},
+                                           Lap{1, 3}, Lap{1, 4}, Lap{0, 4}, Lap{2, 4}),
+                         [](const auto& info) {
+                             return "Map" + std::to_string(info.param.map) + "Car" +
+                                    std::to_string(info.param.car);
+                         });
 
 }  // namespace
 }  // namespace contenttest
