@@ -4,6 +4,8 @@
 // "SelectedCar": 100 km/h more a car).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/key_driver.h"
 #include "integration/content_fixture.h"
 #include "platform/input/input.h"
@@ -49,13 +51,17 @@ TEST_P(KeyDriveLap, FinishesWithoutTouchingTheFence) {
     for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down}) EXPECT_FALSE(Input::GetKey(k)) << KeyName(k);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, KeyDriveLap,
-                         ::testing::Values(Lap{0, 0}, Lap{1, 0}, Lap{2, 0}, Lap{3, 0}, Lap{1, 1}, Lap{1, 2},
-                                           Lap{1, 3}, Lap{1, 4}, Lap{0, 4}, Lap{2, 4}),
-                         [](const auto& info) {
-                             return "Map" + std::to_string(info.param.map) + "Car" +
-                                    std::to_string(info.param.car);
-                         });
+// Every car of the roster on every map, the timed level included.
+std::vector<Lap> EveryCarOnEveryMap() {
+    std::vector<Lap> laps;
+    for (int map = 0; map < 4; ++map)
+        for (int car = 0; car < 5; ++car) laps.push_back(Lap{map, car});
+    return laps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, KeyDriveLap, ::testing::ValuesIn(EveryCarOnEveryMap()), [](const auto& info) {
+    return "Map" + std::to_string(info.param.map) + "Car" + std::to_string(info.param.car);
+});
 
 }  // namespace
 }  // namespace contenttest
