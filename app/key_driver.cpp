@@ -13,11 +13,9 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
-#include "platform/input/input.h"
 #include "platform/input/input_feed.h"
 #include "platform/path/follower_path.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/ui/canvas.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/GameManager.h"
 #include "race/WallScrape.h"
@@ -75,7 +73,6 @@ float WrapPi(float a) {
 struct Road {
     std::vector<Vec3> points;
     std::vector<float> speed;  // m/s
-    float top = 0;             // m/s the plan was made for
     float step = kSampleStep;  // m between two points
     float tyre = 0;            // m/s² the tyres hold sideways
     float braking = 1;         // m/s² counted on when slowing down
@@ -102,7 +99,6 @@ Road ReadRoad(const FollowerPath& line, float topSpeed, float grip) {
         const Vec3 d = road.points[road.Wrap(i + 1)] - road.points[road.Wrap(i - 1)];
         heading[i] = std::atan2(d.x, d.z);
     }
-    road.top = topSpeed;
     road.speed.assign(static_cast<size_t>(n), topSpeed);
     for (int i = 0; i < n; ++i) {
         const float turn =
@@ -186,7 +182,7 @@ public:
         GameManager* gm = GameManager::Instance.get();
         Node* car = gm ? gm->GetPlayer() : nullptr;
         VehicleController* vc = gm ? gm->GetPlayerController() : nullptr;
-        if (!gm || gm != race_.get()) Take(gm);
+        if (gm && gm != race_.get()) Take(gm);
         if (!car || !vc || !car->activeInHierarchy() || unreadable_) return ReleaseAll();
         if (MyGlobalValues::isRaceFinish || Time::timeScale() == 0.0f) return ReleaseAll();
         const VelmorGameSet::MyTimer* timer = VelmorGameSet::MyTimer::Instance.get();
@@ -213,7 +209,6 @@ private:
         unreadable_ = false;
         index_ = -1;
         stuckFor_ = 0;
-        if (!gm) return;
     }
 
     // Reads the road once the race is on: the level, its line and its markers are out by then.
@@ -247,9 +242,8 @@ private:
                 if (const int d = road_.Wrap(x - e); d < ahead) ahead = d, to = x;
             Limit(road_, e, to, kDriftSpeed);
         }
-        const size_t drifts = enters.size();
         Log("Key driver: read " + std::to_string(static_cast<int>(road_.points.size() * road_.step)) +
-            " m of road with " + std::to_string(drifts) + " drift corners");
+            " m of road with " + std::to_string(enters.size()) + " drift corners");
         return true;
     }
 

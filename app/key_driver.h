@@ -28,7 +28,7 @@ struct KeyLap {
     std::string Line() const;
 };
 
-// The driver's figures for the race running now (reset when a new race begins).
+// The driver's figures for the race running now, or the last one (reset when a race begins).
 struct KeyDriveStats {
     bool racing = false;  // the race has started and the driver has the wheel
     double startTime = -1;

@@ -51,6 +51,23 @@ TEST_P(KeyDriveLap, FinishesWithoutTouchingTheFence) {
     for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down}) EXPECT_FALSE(Input::GetKey(k)) << KeyName(k);
 }
 
+// The driver reaches the car only through the keys: a car that does not read its devices runs
+// on auto-race's throttle alone, unsteered, into the fence.
+class KeyDriver : public ContentTest {};
+
+TEST_F(KeyDriver, SteersOnlyThroughTheKeys) {
+    velmor::InstallKeyDriver(*engine);
+    ASSERT_TRUE(OpenRace(0, 1, 0));
+    const auto& stats = velmor::CurrentKeyDriveStats(*engine);
+    ASSERT_GE(RunUntil([&] { return stats.racing; }, 60 * 20), 0);
+    auto* vc = At("/cars/Car0")->GetComponent<VehicleController>();
+    ASSERT_NE(vc, nullptr);
+    vc->externalInput = true;
+    RunUntil([&] { return stats.wallHits + stats.pickUps > 0 || MyGlobalValues::isRaceFinish; }, 60 * 60);
+    EXPECT_GT(stats.wallHits + stats.pickUps, 0);
+    EXPECT_FALSE(MyGlobalValues::isRaceFinish);
+}
+
 // Every car of the roster on every map, the timed level included.
 std::vector<Lap> EveryCarOnEveryMap() {
     std::vector<Lap> laps;
