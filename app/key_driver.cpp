@@ -59,6 +59,10 @@ constexpr float kYawGain = 0.25f;       // s: lock per turning rate missing or t
 constexpr float kYawLock = 15.0f;       // degrees of lock that correction may add
 constexpr float kCrossGain = 1.5f;      // m/s of sideways aim per metre off the line
 constexpr float kCrossLock = 4.0f;      // degrees of lock that aim may add
+constexpr float kFollowLook = 40.0f;    // m ahead it watches for a car in its way
+constexpr float kFollowWidth = 2.6f;    // m either side of its own path
+constexpr float kFollowGap = 10.0f;     // m it keeps behind one
+constexpr float kFollowClosing = 0.8f;  // m/s faster than it per metre beyond the gap
 constexpr float kLostDistance = 25.0f;  // m off its last place: it was put somewhere else
 constexpr float kStuckSpeed = 4.0f;     // km/h
 constexpr double kStuckSeconds = 3.0;   // stuck this long, it presses R as a person would
@@ -305,9 +309,10 @@ private:
         const float want = std::clamp(wheel / maxSteer, -1.0f, 1.0f);
         Steer(vc, want);
 
-        // Speed: the plan a little ahead of the car.
+        // Speed: the plan a little ahead of the car, and no faster than a car close ahead in its way.
         const int lead = static_cast<int>(kReaction * v / kSampleStep);
-        const float plan = std::min(road_.speed[road_.Wrap(index_ + lead)], road_.speed[index_]);
+        float plan = std::min(road_.speed[road_.Wrap(index_ + lead)], road_.speed[index_]);
+        plan = std::min(plan, FollowSpeed(car));
         const bool forward = vc.forwardSpeed() > 5.0f;
         Hold(Key::Down, forward && v > plan + kBrakeOver);
         Hold(Key::Up, !vc.fullThrottle && v < plan - kGasUnder);
@@ -322,6 +327,29 @@ private:
             InputFeed::KeyUp(Key::R);
             tapR_ = false;
         }
+    }
+
+    // The speed that keeps a gap to the slowest opponent ahead in the car's path (a large number
+    // when the way is clear). Their speeds are read from how far they moved since the last frame.
+    float FollowSpeed(const Node& car) {
+        const Vec3 p = car.position(), f = car.forward(), right = car.right();
+        const float dt = std::max(Time::deltaTime(), 1e-4f);
+        float speed = 1e9f;
+        std::vector<std::pair<Ref<Node>, Vec3>> seen;
+        for (Node* other : Engine::Get().FindAllWithTag("AI")) {
+            const Vec3 q = other->position();
+            Vec3 before = q;
+            for (const auto& [ref, at] : others_)
+                if (ref.get() == other) before = at;
+            seen.emplace_back(other, q);
+            const Vec3 d = q - p;
+            const float along = glm::dot(d, f), aside = glm::dot(d, right);
+            if (along < 0.0f || along > kFollowLook || std::abs(aside) > kFollowWidth) continue;
+            const float theirs = glm::dot(q - before, f) / dt;
+            speed = std::min(speed, std::max(theirs, 0.0f) + kFollowClosing * (along - kFollowGap));
+        }
+        others_ = std::move(seen);
+        return std::max(speed, 0.0f);
     }
 
     // The arrows ramp the steering: of holding right, left or neither, take what lands nearest.
@@ -368,6 +396,7 @@ private:
     bool tapR_ = false;
     double stuckFor_ = 0;
     bool held_[kKeyCount] = {};
+    std::vector<std::pair<Ref<Node>, Vec3>> others_;  // the opponents where they were last frame
 };
 
 }  // namespace
