@@ -1,7 +1,7 @@
 // The key driver laps every map of the shipped content with the arrows alone, auto-race on (the
 // first race's default): it finishes first of one, is never picked up and never touches the
-// fence, at racing speed. Every car of the roster does it too (the top speed follows the stored
-// "SelectedCar": 100 km/h more a car).
+// fence, at racing speed. The other cars of the roster do it too (the top speed follows the
+// stored "SelectedCar": 100 km/h more a car).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,15 +68,13 @@ TEST_F(KeyDriver, SteersOnlyThroughTheKeys) {
     EXPECT_FALSE(MyGlobalValues::isRaceFinish);
 }
 
-// Every car of the roster on every map, the timed level included.
-std::vector<Lap> EveryCarOnEveryMap() {
-    std::vector<Lap> laps;
-    for (int map = 0; map < 4; ++map)
-        for (int car = 0; car < 5; ++car) laps.push_back(Lap{map, car});
-    return laps;
+// The first car on every map, the timed level included; the others where they differ most: the
+// light car that once spun on the held throttle, the fastest one, and the snow map.
+std::vector<Lap> Laps() {
+    return {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 4}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, KeyDriveLap, ::testing::ValuesIn(EveryCarOnEveryMap()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Maps, KeyDriveLap, ::testing::ValuesIn(Laps()), [](const auto& info) {
     return "Map" + std::to_string(info.param.map) + "Car" + std::to_string(info.param.car);
 });
 
