@@ -79,6 +79,9 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
                  "With --autoplay: print memory and frame time after each race or parking level");
     std::string park;
     auto* parkOpt = app.add_option("--park", park, "LEVEL|all  the parking driver parks that level (or all)");
+    std::string keydrive;
+    auto* keydriveOpt =
+        app.add_option("--keydrive", keydrive, "MAP  the key driver laps that map by the arrow keys alone");
     std::ostringstream out, err;
     try {
         app.parse(argc, argv);
@@ -141,6 +144,13 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, int& exitCode, std::stri
         else
             return refuse("--park: expected a parking level from 0 to " + std::to_string(kMaxParkLevel) +
                           " or all, found " + Shown(park));
+    }
+    if (*keydriveOpt) {
+        int map = 0;
+        if (!WholeNumber(keydrive, map) || map < 0 || map > kMaxKeyDriveMap)
+            return refuse("--keydrive: expected a map index from 0 to " + std::to_string(kMaxKeyDriveMap) +
+                          ", found " + Shown(keydrive));
+        o.keydrive = map;
     }
     if (*raceOpt) {
         RaceChoice race;

@@ -9,6 +9,7 @@ namespace velmor {
 constexpr int kNoPark = -1;
 constexpr int kParkAll = -2;
 constexpr int kMaxParkLevel = 1000;
+constexpr int kMaxKeyDriveMap = 1000;
 
 struct AppOptions {
     std::string menuSet = "b";  // which start scene opens: a or b
@@ -31,6 +32,7 @@ struct AppOptions {
     int laps = 0;                // --autoplay through the menus: laps of every race (0: drawn)
     bool soak = false;           // --autoplay: a line of memory and frame time after each race
     int park = kNoPark;          // --park: a parking level, kParkAll, or kNoPark
+    int keydrive = -1;           // --keydrive: the map the key driver laps, -1 for none
 };
 
 constexpr int kMaxMemoryMb = 1 << 20;  // a terabyte

@@ -4,6 +4,7 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/headless.h"
+#include "app/key_driver.h"
 #include "app/menu_driver.h"
 #include "app/menu_driver_a.h"
 #include "app/parking_driver.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     }
     if (options.park != kNoPark && !window) return RunParkingHeadless(engine, options);
     if (options.park != kNoPark) StartParkingDriven(engine, options);
+    if (options.keydrive >= 0 && !window) return RunKeyDriveHeadless(engine, options);
+    if (options.keydrive >= 0) StartKeyDriven(engine, options);
     if (options.autoplay && !window) return RunAutoplayHeadless(engine, options);
     if (options.autoplay && options.race.empty() && options.scene.empty() && options.menuSet == "b") {
         // In the window the driver plays the menus too, and ends the run after --races races.
