@@ -2,7 +2,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/ray_test.h"
 #include "platform/physics/rigid_body.h"
 
 namespace platform {
@@ -1036,12 +1036,8 @@ ColliderState* ResolveHit(const btCollisionObject* o, const btCollisionWorld::Lo
     return ResolveChild(*info, part ? part->m_triangleIndex : -1);
 }
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) {
-        // The default sub-simplex ray test loses precision on large boxes (a 4 km ground box
-        // reported hits a third of a metre off); the GJK test is exact enough for wheels.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
+struct RayCallback : RayQuery {
+    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) {}
     const QueryRules& rules;
     bool all;
     Found best;
@@ -1050,9 +1046,14 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return rules.ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
+    // Colliders the query leaves out are skipped before they are tested (the ray looks past them).
+    bool WantsPart(const btCollisionObject* o, int index) const override {
+        const ObjectInfo* info = InfoOf(o);
+        return info && rules.Accepts(ResolveChild(*info, index));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         ColliderState* c = ResolveHit(r.m_collisionObject, r.m_localShapeInfo);
-        if (!rules.Accepts(c)) return m_closestHitFraction;  // look past it
+        if (!c) return m_closestHitFraction;
         Found f;
         f.collider = c;
         f.fraction = r.m_hitFraction;
@@ -1244,7 +1245,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1259,7 +1260,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 

@@ -2,7 +2,8 @@
 // speed-ups of the race frame (physics sync, cached transforms, paths, the navigation mesh cache)
 // must not change what happens in a race. The figures were taken from the game before that work,
 // and again when the levels or the cars' handling changed on purpose (glass panes beside the road;
-// walls that slide, a lower centre of mass, the pick-up of upset cars).
+// walls that slide, a lower centre of mass, the pick-up of upset cars; ray casts that meet boxes
+// exactly by their faces).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,8 +27,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 32, 2897}, {1, 1, 7, 2, 60, 4556}, {2, 1, 7, 1, 50, 3970},
-        {3, 1, 7, 3, 46, 3755}, {0, 1, 7, 1, 35, 3074}, {1, 1, 0, 1, 43, 3562},
+        {0, 1, 7, 1, 33, 2951}, {1, 1, 7, 4, 42, 3500}, {2, 1, 7, 1, 48, 3857},
+        {3, 1, 7, 2, 48, 3856}, {0, 1, 7, 1, 34, 2999}, {1, 1, 0, 1, 48, 3852},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});
