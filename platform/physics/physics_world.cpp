@@ -227,6 +227,27 @@ struct PhysicsWorld::Impl {
     btTransform RelPose(const ColliderState& s, const BodyState& b) const {
         return NodePose(b.owner->node()).inverse() * ShapeWorldTransform(*s.owner, s.build);
     }
+    // Works out the part's pose in its body again, but only when the part really moved within the
+    // body: a pose derived from world transforms far from the origin differs in its last bits each
+    // time the body moves, and every such change would rebuild the body's compound and mass.
+    bool UpdateRelPose(ColliderState& s, const BodyState& b) const {
+        const uint64_t stamp = RelStamp(s, b);
+        const Vec3 center = s.owner->center;
+        if (stamp == s.relStamp && center == s.relCenter) return false;
+        s.relStamp = stamp;
+        s.relCenter = center;
+        s.rel = RelPose(s, b);
+        return true;
+    }
+    static uint64_t RelStamp(const ColliderState& s, const BodyState& b) {
+        // Stamps come from one rising counter: the newest on the way up changes whenever any node
+        // there is moved, turned, scaled or given another parent.
+        uint64_t stamp = 0;
+        const Node* top = b.owner->node();
+        for (const Node* n = s.owner->node(); n && n != top; n = n->parent())
+            stamp = std::max(stamp, n->localTransformVersion());
+        return stamp;
+    }
     btTransform BodyTarget(const BodyState& b) const {
         const Node* n = b.owner->node();
         const Vec3 p = b.hasMovePosition ? b.movePosition : n->position();
@@ -472,25 +493,19 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
         s.trigger = trigger;
         s.layer = layer;
         if (want != ColliderMode::None) Attach(s, body, want);
-    } else if (moved) {
+    } else if (moved || c.center != s.relCenter) {
         switch (s.mode) {
             case ColliderMode::Static:
+                s.relCenter = c.center;
                 s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
                 world.updateSingleAabb(s.object.get());
                 break;
-            case ColliderMode::Child: {
-                const btTransform rel = RelPose(s, *s.body);
-                if (!Close(rel, s.rel)) {
-                    s.rel = rel;
-                    s.body->compoundDirty = true;
-                }
+            case ColliderMode::Child:
+                if (UpdateRelPose(s, *s.body)) s.body->compoundDirty = true;
                 break;
-            }
-            case ColliderMode::Satellite: {
-                s.rel = RelPose(s, *s.body);
-                s.body->satellitesDirty = true;
+            case ColliderMode::Satellite:
+                if (UpdateRelPose(s, *s.body)) s.body->satellitesDirty = true;
                 break;
-            }
             case ColliderMode::None:
                 break;
         }
@@ -513,6 +528,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
     const int noResponse = s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
     switch (mode) {
         case ColliderMode::Static: {
+            s.relCenter = c.center;
             s.object = std::make_unique<btCollisionObject>();
             s.object->setCollisionShape(s.build.shape.get());
             s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
@@ -524,7 +540,8 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             break;
         }
         case ColliderMode::Satellite: {
-            s.rel = RelPose(s, *body);
+            s.relStamp = ~uint64_t(0);
+            UpdateRelPose(s, *body);
             btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, s.build.shape.get(),
                                                         btVector3(0, 0, 0));
             auto rb = std::make_unique<btRigidBody>(ci);
@@ -543,7 +560,8 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             break;
         }
         case ColliderMode::Child:
-            s.rel = RelPose(s, *body);
+            s.relStamp = ~uint64_t(0);
+            UpdateRelPose(s, *body);
             body->children.push_back(&s);
             body->compoundDirty = true;
             break;
