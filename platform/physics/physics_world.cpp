@@ -222,7 +222,13 @@ struct PhysicsWorld::Impl {
     void RefreshObject(btCollisionObject* o) {
         if (!o || !o->getBroadphaseHandle()) return;
         world.refreshBroadphaseProxy(o);
-        o->activate(true);
+        Wake(o);
+    }
+    // Static objects stay asleep, as Bullet keeps its own static bodies: the step then leaves their
+    // bounding boxes alone (the sync updates them when they move) and skips them with sleeping
+    // bodies.
+    static void Wake(btCollisionObject* o) {
+        if (!o->isStaticObject()) o->activate(true);
     }
     btTransform RelPose(const ColliderState& s, const BodyState& b) const {
         return NodePose(b.owner->node()).inverse() * ShapeWorldTransform(*s.owner, s.build);
@@ -279,9 +285,9 @@ struct PhysicsWorld::Impl {
         for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             if (m->getBody0() == o)
-                const_cast<btCollisionObject*>(m->getBody1())->activate(true);
+                Wake(const_cast<btCollisionObject*>(m->getBody1()));
             else if (m->getBody1() == o)
-                const_cast<btCollisionObject*>(m->getBody0())->activate(true);
+                Wake(const_cast<btCollisionObject*>(m->getBody0()));
         }
     }
     PairRec* FindPair(uint64_t lo, uint64_t hi, bool trigger) {
@@ -497,6 +503,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
         switch (s.mode) {
             case ColliderMode::Static:
                 s.relCenter = c.center;
+                WakeTouching(s.object.get());  // what rests on it must not stay asleep in the air
                 s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
                 world.updateSingleAabb(s.object.get());
                 break;
@@ -535,6 +542,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | noResponse);
             s.object->setFriction(std::max(Finite(c.friction, 0.5f), 0.0f));
             s.object->setUserPointer(&s.info);
+            s.object->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter);
             break;

@@ -45,6 +45,25 @@ TEST(Bodies, RestsOnTheGroundAndFallsAsleep) {
     EXPECT_FALSE(rb->IsSleeping());
 }
 
+TEST(Bodies, ASleepingBodyStaysOnTheGroundAndFallsWhenTheGroundMoves) {
+    Fixture f;
+    Node* ground = f.Ground();
+    Node* box = f.BodyBox("Box", Vec3(0, 2, 0));
+    ContactLog* log = f.Log(box, "box");
+    auto* rb = box->GetComponent<RigidBody>();
+    f.Steps(250);
+    ASSERT_TRUE(rb->IsSleeping());
+    ASSERT_EQ(log->begins, 1);
+    f.Steps(100);  // asleep on the ground: the contact holds
+    EXPECT_EQ(log->ends, 0);
+    EXPECT_TRUE(rb->IsSleeping());
+    ground->SetPosition(Vec3(0, -3, 0));
+    f.Steps(30);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_LT(box->position().y, 0.0f);
+    EXPECT_EQ(log->ends, 1);
+}
+
 TEST(Bodies, MovingADynamicNodeTeleportsAndKeepsVelocity) {
     Fixture f;
     Node* box = f.BodyBox("Box", Vec3(0, 0, 0));
