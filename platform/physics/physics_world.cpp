@@ -206,10 +206,19 @@ struct PhysicsWorld::Impl {
     // trigger flag, layer and body.
     void SyncCollider(ColliderState& s, bool full);
     void SyncBody(BodyState& b);
-    // The body's own fields (kinematic, mass, drag, gravity, constraints): cheap to compare, and
-    // the game changes them between steps expecting the next query to see them.
+    // The body's own fields (kinematic, mass, drag, gravity, constraints), read each step and by a
+    // query when BodyShapeStale says it needs them.
     void SyncBodyFields(BodyState& b);
     void SyncBodyPose(BodyState& b);
+    // What a query needs of a body beyond its pose: its parts in the compound, whether it follows
+    // its node as a kinematic body (which also decides the shapes its parts get), and its freeze
+    // flags (the game reads the velocity they clamp right after setting them). Mass, drag, gravity
+    // and the sweep change nothing a query returns: the step reads them.
+    bool BodyShapeStale(const BodyState& b) const {
+        const RigidBody& r = *b.owner;
+        return b.compoundDirty || b.massDirty || r.isKinematic != b.kinematic ||
+               r.constraints != b.constraints;
+    }
     bool BodyPoseStale(const BodyState& b) const {
         return b.poseDirty || b.teleport || b.hasMovePosition || b.hasMoveRotation || b.satellitesDirty ||
                b.owner->node()->transformVersion() != b.seenVersion;
@@ -443,7 +452,7 @@ void PhysicsWorld::Impl::SyncMoved() {
         movedScratch.clear();
     }
     for (BodyState* b : bodies) {
-        SyncBodyFields(*b);
+        if (BodyShapeStale(*b)) SyncBodyFields(*b);
         if (!BodyPoseStale(*b)) continue;
         SyncBodyPose(*b);
         PlaceSatellites(*b, BodyTarget(*b));

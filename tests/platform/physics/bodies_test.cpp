@@ -256,6 +256,23 @@ TEST(Bodies, ReleasingFreezeFlagsLetsTheBodyGo) {
     EXPECT_LT(box->position().y, 4.9f);
 }
 
+// Between steps a query brings in new freeze flags: their clamp of the velocity shows at once.
+TEST(Bodies, QueriesBetweenStepsBringInFreezeFlags) {
+    Fixture f;
+    Node* box = f.BodyBox("Box", Vec3(0, 5, 0));
+    auto* rb = box->GetComponent<RigidBody>();
+    rb->useGravity = false;
+    f.Steps(1);
+    rb->SetVelocity(Vec3(3, 0, 2));
+    rb->constraints = kFreezePositionX;
+    RaycastHit hit;
+    EXPECT_TRUE(f.world.Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(rb->velocity(), Vec3(0, 0, 2));
+    f.Steps(1);
+    EXPECT_NEAR(box->position().z, 2 * kDt, 1e-4f);
+    EXPECT_EQ(box->position().x, 0.0f);
+}
+
 TEST(Bodies, InertiaComesFromTheCollidersAroundTheCentreOfMass) {
     Fixture f;
     Node* single = f.BodyBox("Single", Vec3(0), Vec3(1, 2, 3));
