@@ -101,6 +101,7 @@ struct ColliderState final : TransformListener {
     // with). Moving the body changes neither.
     uint64_t relStamp = 0;
     Vec3 relCenter{0, 0, 0};
+    Vec3 bodyScale{0, 0, 0};  // lossy scale of the body's node when the part was last looked at
 
     uint64_t seenVersion = 0;
     int layer = 0;

@@ -205,6 +205,8 @@ struct PhysicsWorld::Impl {
     // `full` also looks at the collider's own fields (shape, source mesh); otherwise only at its pose,
     // trigger flag, layer and body.
     void SyncCollider(ColliderState& s, bool full);
+    // Nothing about a part changed but the pose of the body it belongs to.
+    bool RidesWithBody(const ColliderState& s) const;
     void SyncBody(BodyState& b);
     // The body's own fields (kinematic, mass, drag, gravity, constraints), read each step and by a
     // query when BodyShapeStale says it needs them.
@@ -461,10 +463,25 @@ void PhysicsWorld::Impl::SyncMoved() {
     Deliver();
 }
 
+bool PhysicsWorld::Impl::RidesWithBody(const ColliderState& s) const {
+    if (s.attachDirty || !s.body || (s.mode != ColliderMode::Child && s.mode != ColliderMode::Satellite))
+        return false;
+    const Collider& c = *s.owner;
+    const Node* n = c.node();
+    const Node* top = s.body->owner->node();
+    const bool convexOnly = !s.body->owner->isKinematic && !c.isTrigger;
+    return c.isTrigger == s.trigger && convexOnly == s.keyConvex && n->layer() == s.layer &&
+           n->IsChildOf(top) && RelStamp(s, *s.body) == s.relStamp && c.center == s.relCenter &&
+           top->lossyScale() == s.bodyScale;
+}
+
 void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
     Collider& c = *s.owner;
     Node* n = c.node();
     if (full) Access::RefreshSource(c);
+    // A part that only moved along with its body needs nothing: its pose in the body stands, and
+    // its own world transform is never worked out.
+    if (RidesWithBody(s) && (!full || Access::ShapeKey(c) == s.fieldKey)) return;
     const uint64_t version = n->transformVersion();
     const bool moved = version != s.seenVersion;
     BodyState* body = s.body;
@@ -528,6 +545,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
     }
     s.attachDirty = false;
     s.seenVersion = version;
+    if (s.body) s.bodyScale = s.body->owner->node()->lossyScale();
 }
 
 void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode mode) {
