@@ -270,6 +270,37 @@ TEST(Raycast, ChildColliderMovedWithinItsBody) {
     EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
 }
 
+// A part's own edits count however its body moves: the body's scale, the part's layer, the part
+// leaving the body.
+TEST(Raycast, EditsOfAMovingBodysPartsCountFromTheNextStep) {
+    Fixture f;
+    Node* body = f.Make("Body", Vec3(1500, 0, 1500));
+    auto* rb = body->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    Node* part = f.Box("Part", Vec3(1500, 0, 1510), Vec3(2), body);
+    const Vec3 from(1500, 0, 1490);
+    RaycastHit hit;
+    auto step = [&](float dz) {
+        body->SetPosition(body->position() + Vec3(0, 0, dz));
+        f.Steps(1);
+    };
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 20.0f, 1e-3f);
+    body->SetLocalScale(Vec3(2));
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 30.0f, 1e-3f);  // now 20 m out from the body and 4 m wide
+    part->SetLayer(8);
+    step(1);
+    EXPECT_FALSE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit, ~(1u << 8)));
+    part->SetParent(nullptr);
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit, kAllLayers));
+    EXPECT_EQ(hit.node(), part);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+}
+
 TEST(Raycast, BadInputIsReportedNotCast) {
     Fixture f;
     f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
