@@ -78,7 +78,7 @@ struct Walker : btBroadphaseRayCallback {
     btTransform fromT, toT;
     RayQuery& query;
 
-    // Whether the ray, cut short at the nearest hit so far, can reach the box.
+    // Whether the ray, cut short at the nearest hit so far, can reach the box (a part's bounds).
     bool Reaches(const btVector3& lo, const btVector3& hi) const {
         const btVector3 bounds[2] = {lo, hi};
         // A little slack so that rounding never drops a hit level with the nearest one.
@@ -127,7 +127,6 @@ struct Walker : btBroadphaseRayCallback {
         if (query.m_closestHitFraction == 0) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!query.needsCollision(object->getBroadphaseHandle())) return true;
-        if (!Reaches(proxy->m_aabbMin, proxy->m_aabbMax)) return true;
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         switch (shape->getShapeType()) {
