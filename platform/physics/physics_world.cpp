@@ -480,8 +480,13 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
     Node* n = c.node();
     if (full) Access::RefreshSource(c);
     // A part that only moved along with its body needs nothing: its pose in the body stands, and
-    // its own world transform is never worked out.
+    // its own world transform is never worked out. A static collider that kept its place and its
+    // fields needs nothing either (every wall and road piece is looked at each step).
     if (RidesWithBody(s) && (!full || Access::ShapeKey(c) == s.fieldKey)) return;
+    if (s.mode == ColliderMode::Static && !s.attachDirty && c.isTrigger == s.trigger &&
+        c.center == s.relCenter && n->transformVersion() == s.seenVersion && n->layer() == s.layer &&
+        (!full || Access::ShapeKey(c) == s.fieldKey))
+        return;
     const uint64_t version = n->transformVersion();
     const bool moved = version != s.seenVersion;
     BodyState* body = s.body;

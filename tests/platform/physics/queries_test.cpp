@@ -301,6 +301,27 @@ TEST(Raycast, EditsOfAMovingBodysPartsCountFromTheNextStep) {
     EXPECT_EQ(hit.rigidbody(), nullptr);
 }
 
+TEST(Raycast, EditsOfAStaticColliderCountFromTheNextStep) {
+    Fixture f;
+    Node* wall = f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
+    auto* box = wall->GetComponent<BoxCollider>();
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+    box->size = Vec3(6);
+    f.Steps(1);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
+    wall->SetLayer(8);
+    f.Steps(1);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, ~(1u << 8)));
+    box->isTrigger = true;
+    f.Steps(1);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, kAllLayers, QueryTriggers::Ignore));
+    EXPECT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, kAllLayers, QueryTriggers::Collide));
+}
+
 TEST(Raycast, BadInputIsReportedNotCast) {
     Fixture f;
     f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
