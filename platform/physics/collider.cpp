@@ -57,16 +57,16 @@ void Collider::OnDisable() {
 }
 
 uint64_t Collider::HashValues(std::initializer_list<double> values, uint64_t seed) {
-    // Runs for every collider every step: one multiply-xorshift round per value.
+    // Runs for every collider every step: one multiply and fold per value, a full mix at the end.
     uint64_t h = seed;
     for (double v : values) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
+        h = (h ^ bits) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 32;
     }
-    return h;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
 }
 
 }  // namespace platform

@@ -96,6 +96,12 @@ struct ColliderState final : TransformListener {
     std::unique_ptr<btCollisionObject> object;  // Static and Satellite
     ObjectInfo info;
     btTransform rel = btTransform::getIdentity();  // pose relative to the body's node
+    // What `rel` was worked out from: the newest local-transform stamp between the collider's node
+    // and its body's node, and the collider's centre (static colliders: the centre they were placed
+    // with). Moving the body changes neither.
+    uint64_t relStamp = 0;
+    Vec3 relCenter{0, 0, 0};
+    Vec3 bodyScale{0, 0, 0};  // lossy scale of the body's node when the part was last looked at
 
     uint64_t seenVersion = 0;
     int layer = 0;

@@ -2,7 +2,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/ray_test.h"
 #include "platform/physics/rigid_body.h"
 
 namespace platform {
@@ -205,11 +205,22 @@ struct PhysicsWorld::Impl {
     // `full` also looks at the collider's own fields (shape, source mesh); otherwise only at its pose,
     // trigger flag, layer and body.
     void SyncCollider(ColliderState& s, bool full);
+    // Nothing about a part changed but the pose of the body it belongs to.
+    bool RidesWithBody(const ColliderState& s) const;
     void SyncBody(BodyState& b);
-    // The body's own fields (kinematic, mass, drag, gravity, constraints): cheap to compare, and
-    // the game changes them between steps expecting the next query to see them.
+    // The body's own fields (kinematic, mass, drag, gravity, constraints), read each step and by a
+    // query when BodyShapeStale says it needs them.
     void SyncBodyFields(BodyState& b);
     void SyncBodyPose(BodyState& b);
+    // What a query needs of a body beyond its pose: its parts in the compound, whether it follows
+    // its node as a kinematic body (which also decides the shapes its parts get), and its freeze
+    // flags (the game reads the velocity they clamp right after setting them). Mass, drag, gravity
+    // and the sweep change nothing a query returns: the step reads them.
+    bool BodyShapeStale(const BodyState& b) const {
+        const RigidBody& r = *b.owner;
+        return b.compoundDirty || b.massDirty || r.isKinematic != b.kinematic ||
+               r.constraints != b.constraints;
+    }
     bool BodyPoseStale(const BodyState& b) const {
         return b.poseDirty || b.teleport || b.hasMovePosition || b.hasMoveRotation || b.satellitesDirty ||
                b.owner->node()->transformVersion() != b.seenVersion;
@@ -222,10 +233,37 @@ struct PhysicsWorld::Impl {
     void RefreshObject(btCollisionObject* o) {
         if (!o || !o->getBroadphaseHandle()) return;
         world.refreshBroadphaseProxy(o);
-        o->activate(true);
+        Wake(o);
+    }
+    // Static objects stay asleep, as Bullet keeps its own static bodies: the step then leaves their
+    // bounding boxes alone (the sync updates them when they move) and skips them with sleeping
+    // bodies.
+    static void Wake(btCollisionObject* o) {
+        if (!o->isStaticObject()) o->activate(true);
     }
     btTransform RelPose(const ColliderState& s, const BodyState& b) const {
         return NodePose(b.owner->node()).inverse() * ShapeWorldTransform(*s.owner, s.build);
+    }
+    // Works out the part's pose in its body again, but only when the part really moved within the
+    // body: a pose derived from world transforms far from the origin differs in its last bits each
+    // time the body moves, and every such change would rebuild the body's compound and mass.
+    bool UpdateRelPose(ColliderState& s, const BodyState& b) const {
+        const uint64_t stamp = RelStamp(s, b);
+        const Vec3 center = s.owner->center;
+        if (stamp == s.relStamp && center == s.relCenter) return false;
+        s.relStamp = stamp;
+        s.relCenter = center;
+        s.rel = RelPose(s, b);
+        return true;
+    }
+    static uint64_t RelStamp(const ColliderState& s, const BodyState& b) {
+        // Stamps come from one rising counter: the newest on the way up changes whenever any node
+        // there is moved, turned, scaled or given another parent.
+        uint64_t stamp = 0;
+        const Node* top = b.owner->node();
+        for (const Node* n = s.owner->node(); n && n != top; n = n->parent())
+            stamp = std::max(stamp, n->localTransformVersion());
+        return stamp;
     }
     btTransform BodyTarget(const BodyState& b) const {
         const Node* n = b.owner->node();
@@ -258,9 +296,9 @@ struct PhysicsWorld::Impl {
         for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             if (m->getBody0() == o)
-                const_cast<btCollisionObject*>(m->getBody1())->activate(true);
+                Wake(const_cast<btCollisionObject*>(m->getBody1()));
             else if (m->getBody1() == o)
-                const_cast<btCollisionObject*>(m->getBody0())->activate(true);
+                Wake(const_cast<btCollisionObject*>(m->getBody0()));
         }
     }
     PairRec* FindPair(uint64_t lo, uint64_t hi, bool trigger) {
@@ -416,7 +454,7 @@ void PhysicsWorld::Impl::SyncMoved() {
         movedScratch.clear();
     }
     for (BodyState* b : bodies) {
-        SyncBodyFields(*b);
+        if (BodyShapeStale(*b)) SyncBodyFields(*b);
         if (!BodyPoseStale(*b)) continue;
         SyncBodyPose(*b);
         PlaceSatellites(*b, BodyTarget(*b));
@@ -425,10 +463,30 @@ void PhysicsWorld::Impl::SyncMoved() {
     Deliver();
 }
 
+bool PhysicsWorld::Impl::RidesWithBody(const ColliderState& s) const {
+    if (s.attachDirty || !s.body || (s.mode != ColliderMode::Child && s.mode != ColliderMode::Satellite))
+        return false;
+    const Collider& c = *s.owner;
+    const Node* n = c.node();
+    const Node* top = s.body->owner->node();
+    const bool convexOnly = !s.body->owner->isKinematic && !c.isTrigger;
+    return c.isTrigger == s.trigger && convexOnly == s.keyConvex && n->layer() == s.layer &&
+           n->IsChildOf(top) && RelStamp(s, *s.body) == s.relStamp && c.center == s.relCenter &&
+           top->lossyScale() == s.bodyScale;
+}
+
 void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
     Collider& c = *s.owner;
     Node* n = c.node();
     if (full) Access::RefreshSource(c);
+    // A part that only moved along with its body needs nothing: its pose in the body stands, and
+    // its own world transform is never worked out. A static collider that kept its place and its
+    // fields needs nothing either (every wall and road piece is looked at each step).
+    if (RidesWithBody(s) && (!full || Access::ShapeKey(c) == s.fieldKey)) return;
+    if (s.mode == ColliderMode::Static && !s.attachDirty && c.isTrigger == s.trigger &&
+        c.center == s.relCenter && n->transformVersion() == s.seenVersion && n->layer() == s.layer &&
+        (!full || Access::ShapeKey(c) == s.fieldKey))
+        return;
     const uint64_t version = n->transformVersion();
     const bool moved = version != s.seenVersion;
     BodyState* body = s.body;
@@ -472,31 +530,27 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
         s.trigger = trigger;
         s.layer = layer;
         if (want != ColliderMode::None) Attach(s, body, want);
-    } else if (moved) {
+    } else if (moved || c.center != s.relCenter) {
         switch (s.mode) {
             case ColliderMode::Static:
+                s.relCenter = c.center;
+                WakeTouching(s.object.get());  // what rests on it must not stay asleep in the air
                 s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
                 world.updateSingleAabb(s.object.get());
                 break;
-            case ColliderMode::Child: {
-                const btTransform rel = RelPose(s, *s.body);
-                if (!Close(rel, s.rel)) {
-                    s.rel = rel;
-                    s.body->compoundDirty = true;
-                }
+            case ColliderMode::Child:
+                if (UpdateRelPose(s, *s.body)) s.body->compoundDirty = true;
                 break;
-            }
-            case ColliderMode::Satellite: {
-                s.rel = RelPose(s, *s.body);
-                s.body->satellitesDirty = true;
+            case ColliderMode::Satellite:
+                if (UpdateRelPose(s, *s.body)) s.body->satellitesDirty = true;
                 break;
-            }
             case ColliderMode::None:
                 break;
         }
     }
     s.attachDirty = false;
     s.seenVersion = version;
+    if (s.body) s.bodyScale = s.body->owner->node()->lossyScale();
 }
 
 void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode mode) {
@@ -513,18 +567,21 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
     const int noResponse = s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
     switch (mode) {
         case ColliderMode::Static: {
+            s.relCenter = c.center;
             s.object = std::make_unique<btCollisionObject>();
             s.object->setCollisionShape(s.build.shape.get());
             s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
             s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | noResponse);
             s.object->setFriction(std::max(Finite(c.friction, 0.5f), 0.0f));
             s.object->setUserPointer(&s.info);
+            s.object->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter);
             break;
         }
         case ColliderMode::Satellite: {
-            s.rel = RelPose(s, *body);
+            s.relStamp = ~uint64_t(0);
+            UpdateRelPose(s, *body);
             btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, s.build.shape.get(),
                                                         btVector3(0, 0, 0));
             auto rb = std::make_unique<btRigidBody>(ci);
@@ -543,7 +600,8 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             break;
         }
         case ColliderMode::Child:
-            s.rel = RelPose(s, *body);
+            s.relStamp = ~uint64_t(0);
+            UpdateRelPose(s, *body);
             body->children.push_back(&s);
             body->compoundDirty = true;
             break;
@@ -1036,12 +1094,8 @@ ColliderState* ResolveHit(const btCollisionObject* o, const btCollisionWorld::Lo
     return ResolveChild(*info, part ? part->m_triangleIndex : -1);
 }
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) {
-        // The default sub-simplex ray test loses precision on large boxes (a 4 km ground box
-        // reported hits a third of a metre off); the GJK test is exact enough for wheels.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
+struct RayCallback : RayQuery {
+    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) {}
     const QueryRules& rules;
     bool all;
     Found best;
@@ -1050,9 +1104,14 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return rules.ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
+    // Colliders the query leaves out are skipped before they are tested (the ray looks past them).
+    bool WantsPart(const btCollisionObject* o, int index) const override {
+        const ObjectInfo* info = InfoOf(o);
+        return info && rules.Accepts(ResolveChild(*info, index));
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         ColliderState* c = ResolveHit(r.m_collisionObject, r.m_localShapeInfo);
-        if (!rules.Accepts(c)) return m_closestHitFraction;  // look past it
+        if (!c) return m_closestHitFraction;
         Found f;
         f.collider = c;
         f.fraction = r.m_hitFraction;
@@ -1244,7 +1303,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1259,7 +1318,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 

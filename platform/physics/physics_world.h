@@ -9,8 +9,9 @@
 // destroyed, or its body gone) ends its pairs at once; its own side hears nothing once destroyed.
 //
 // Layers: 32, with a symmetric collision matrix. Queries take a layer mask, a trigger choice and an
-// optional filter. They see moved nodes and added or removed colliders at once; other edits (layers,
-// trigger flags, shape sizes) count from the next step or SyncTransforms().
+// optional filter. They see moved nodes, added or removed colliders and a body's kinematic switch and
+// freeze flags at once; other edits (layers, trigger flags, shape sizes, a body's mass, drag and
+// gravity) count from the next step or SyncTransforms().
 #pragma once
 
 #include <memory>

@@ -45,6 +45,25 @@ TEST(Bodies, RestsOnTheGroundAndFallsAsleep) {
     EXPECT_FALSE(rb->IsSleeping());
 }
 
+TEST(Bodies, ASleepingBodyStaysOnTheGroundAndFallsWhenTheGroundMoves) {
+    Fixture f;
+    Node* ground = f.Ground();
+    Node* box = f.BodyBox("Box", Vec3(0, 2, 0));
+    ContactLog* log = f.Log(box, "box");
+    auto* rb = box->GetComponent<RigidBody>();
+    f.Steps(250);
+    ASSERT_TRUE(rb->IsSleeping());
+    ASSERT_EQ(log->begins, 1);
+    f.Steps(100);  // asleep on the ground: the contact holds
+    EXPECT_EQ(log->ends, 0);
+    EXPECT_TRUE(rb->IsSleeping());
+    ground->SetPosition(Vec3(0, -3, 0));
+    f.Steps(30);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_LT(box->position().y, 0.0f);
+    EXPECT_EQ(log->ends, 1);
+}
+
 TEST(Bodies, MovingADynamicNodeTeleportsAndKeepsVelocity) {
     Fixture f;
     Node* box = f.BodyBox("Box", Vec3(0, 0, 0));
@@ -237,6 +256,23 @@ TEST(Bodies, ReleasingFreezeFlagsLetsTheBodyGo) {
     EXPECT_LT(box->position().y, 4.9f);
 }
 
+// Between steps a query brings in new freeze flags: their clamp of the velocity shows at once.
+TEST(Bodies, QueriesBetweenStepsBringInFreezeFlags) {
+    Fixture f;
+    Node* box = f.BodyBox("Box", Vec3(0, 5, 0));
+    auto* rb = box->GetComponent<RigidBody>();
+    rb->useGravity = false;
+    f.Steps(1);
+    rb->SetVelocity(Vec3(3, 0, 2));
+    rb->constraints = kFreezePositionX;
+    RaycastHit hit;
+    EXPECT_TRUE(f.world.Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(rb->velocity(), Vec3(0, 0, 2));
+    f.Steps(1);
+    EXPECT_NEAR(box->position().z, 2 * kDt, 1e-4f);
+    EXPECT_EQ(box->position().x, 0.0f);
+}
+
 TEST(Bodies, InertiaComesFromTheCollidersAroundTheCentreOfMass) {
     Fixture f;
     Node* single = f.BodyBox("Single", Vec3(0), Vec3(1, 2, 3));
@@ -301,6 +337,65 @@ TEST(Bodies, CentreOfMassFollowsTheCollidersUntilSet) {
     rb->ResetCenterOfMass();
     f.Steps(1);
     EXPECT_NEAR(rb->centerOfMass.x, 3.0f, 1e-4f);
+}
+
+// Far from the origin a travelling body's parts keep the exact place they had in it (the mass,
+// inertia and centre are not worked out again), while parts moved within it still count.
+TEST(Bodies, PartsKeepTheirPlaceWhileTheBodyTravels) {
+    Fixture f;
+    Node* body = f.Make("Body", Vec3(3000, 50, -2500));
+    auto* rb = body->AddComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->mass = 1200;
+    Node* mount = f.Make("Mount", Vec3(0), body);
+    mount->SetLocalPosition(Vec3(0));
+    Node* nose = f.Make("Nose", Vec3(0), mount);
+    nose->SetLocalPosition(Vec3(0, 0.3f, 1.7f));
+    nose->SetLocalEulerAngles(Vec3(0, 20, 0));
+    auto* noseBox = nose->AddComponent<BoxCollider>(Vec3(1.6f, 0.5f, 1));
+    Node* cab = f.Make("Cab", Vec3(0), body);
+    cab->SetLocalPosition(Vec3(0, 0.9f, -0.4f));
+    cab->AddComponent<BoxCollider>(Vec3(1.4f, 0.8f, 2));
+    f.Steps(1);
+    const Vec3 inertia = rb->inertiaTensor();
+    const Vec3 centre = rb->centerOfMass;
+    rb->SetVelocity(Vec3(40, 3, 35));
+    rb->SetAngularVelocity(Vec3(0.3f, 2, 0.1f));
+    for (int i = 0; i < 120; ++i) {
+        f.Steps(1);
+        ASSERT_EQ(rb->inertiaTensor(), inertia) << "step " << i;
+        ASSERT_EQ(rb->centerOfMass, centre) << "step " << i;
+    }
+    EXPECT_GT(glm::length(body->position() - Vec3(3000, 50, -2500)), 100.0f);
+
+    // Moved within the body: through a node between it and the body, or by its own centre.
+    rb->SetVelocity(Vec3(0));
+    rb->SetAngularVelocity(Vec3(0));
+    auto noseHitAt = [&](Vec3 local) {
+        const Vec3 top = body->TransformPoint(local + Vec3(0, 5, 0));
+        RaycastHit hit;
+        return f.world.Raycast(top, -body->up(), 10, hit) && hit.node() == nose;
+    };
+    EXPECT_TRUE(noseHitAt(Vec3(0, 0, 1.7f)));
+    mount->SetLocalPosition(Vec3(0, 0, 1));
+    f.Steps(1);
+    EXPECT_NE(rb->centerOfMass, centre);
+    EXPECT_FALSE(noseHitAt(Vec3(0, 0, 1.7f)));
+    EXPECT_TRUE(noseHitAt(Vec3(0, 0, 2.7f)));
+    const Vec3 shifted = rb->centerOfMass;
+    noseBox->center = Vec3(0, 0, 1.5f);
+    f.Steps(1);
+    EXPECT_NE(rb->centerOfMass, shifted);
+    EXPECT_FALSE(noseHitAt(Vec3(0, 0, 2.7f)));
+    EXPECT_TRUE(noseHitAt(body->InverseTransformPoint(nose->TransformPoint(Vec3(0, 0, 1.5f)))));
+    // A static collider's centre moves it too.
+    Node* post = f.Box("Post", Vec3(0, 0, 10));
+    f.Steps(1);
+    post->GetComponent<Collider>()->center = Vec3(0, 0, 5);
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 14.5f, 1e-3f);
 }
 
 TEST(Bodies, KinematicSwitchAtRunTime) {

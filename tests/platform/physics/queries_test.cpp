@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "physics_fixture.h"
 #include "platform/core/log.h"
@@ -45,6 +46,78 @@ TEST(Raycast, ExactOnVeryLargeBoxes) {
         ASSERT_TRUE(f.world.Raycast(Vec3(3, 0.726f, 7), Vec3(0, -1, 0), 2.0f, hit)) << size;
         EXPECT_NEAR(hit.distance, 0.726f, 2e-3f) << "ground box of " << size << " m";
     }
+}
+
+// Rays against a box of size 2, in the box's own space: edges grazed from inside and outside,
+// corners, runs parallel to faces, starts inside, rays that stop short.
+struct BoxRayCase {
+    const char* name;
+    Vec3 origin, direction;
+    float maxDistance;
+    bool hits;
+    float distance;
+    Vec3 normal;
+};
+
+const BoxRayCase kBoxRays[] = {
+    {"straight onto a face", {0.3f, 0.2f, -5}, {0, 0, 1}, 10, true, 4, {0, 0, -1}},
+    {"grazing an edge from inside", {0, 0.999f, -5}, {0, 0, 1}, 10, true, 4, {0, 0, -1}},
+    {"passing just outside an edge", {0, 1.001f, -5}, {0, 0, 1}, 10, false, 0, {}},
+    {"cutting a corner", {1.999f, 0, 0}, {-1, 0, -1}, 10, true, 0.999f * std::sqrt(2.0f), {1, 0, 0}},
+    {"just missing a corner", {2.001f, 0, 0}, {-1, 0, -1}, 10, false, 0, {}},
+    {"parallel between two faces", {-5, 0.5f, 0.5f}, {1, 0, 0}, 10, true, 4, {-1, 0, 0}},
+    {"parallel beside the box", {-5, 1.5f, 0}, {1, 0, 0}, 10, false, 0, {}},
+    {"starting inside", {0, 0, 0.5f}, {0, 0, 1}, 10, false, 0, {}},
+    {"stopping short of the face", {0, 0, -5}, {0, 0, 1}, 3.9f, false, 0, {}},
+    {"down onto the top like a wheel", {0.7f, 1.5f, -0.7f}, {0, -1, 0}, 0.66f, true, 0.5f, {0, 1, 0}},
+};
+
+// The same rays on a static box at the origin and on a turned part of a turned body kilometres out.
+TEST(Raycast, BoxesAreMetExactlyByTheirFaces) {
+    Fixture f;
+    Node* cube = f.Box("Cube", Vec3(0), Vec3(2));
+    Node* body = f.Make("Body", Vec3(2000, 3, -1500));
+    body->SetEulerAngles(Vec3(0, 30, 0));
+    auto* rb = body->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    Node* part = f.Make("Part", Vec3(0), body);
+    part->SetLocalPosition(Vec3(0, 0, 2));
+    part->SetLocalEulerAngles(Vec3(0, 45, 0));
+    part->AddComponent<BoxCollider>(Vec3(2));
+    Node* tail = f.Make("Tail", Vec3(0), body);
+    tail->SetLocalPosition(Vec3(0, 0, -20));
+    tail->AddComponent<BoxCollider>(Vec3(2));
+    f.Steps(1);
+    for (Node* target : {cube, part}) {
+        for (const BoxRayCase& c : kBoxRays) {
+            SCOPED_TRACE(std::string(c.name) + " on " + target->name());
+            const Vec3 origin = target->TransformPoint(c.origin);
+            const Vec3 dir = target->TransformDirection(glm::normalize(c.direction));
+            RaycastHit hit;
+            const bool hits = f.world.Raycast(origin, dir, c.maxDistance, hit);
+            ASSERT_EQ(hits, c.hits);
+            if (!hits) continue;
+            EXPECT_EQ(hit.node(), target);
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+            const Vec3 normal = target->InverseTransformDirection(hit.normal);
+            EXPECT_NEAR(glm::length(normal - c.normal), 0.0f, 1e-3f);
+            EXPECT_NEAR(glm::length(hit.point - (origin + dir * c.distance)), 0.0f, 2e-3f);
+        }
+    }
+    // From inside one part the ray still finds the next part of the same body.
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(part->position(), body->TransformDirection(Vec3(0, 0, -1)), 100, hit));
+    EXPECT_EQ(hit.node(), tail);
+    EXPECT_EQ(hit.rigidbody(), rb);
+    EXPECT_NEAR(hit.distance, 21.0f, 1e-3f);
+    // Every part a long ray crosses, each once, nearest first.
+    const Vec3 from = body->TransformPoint(Vec3(0, 0, 10));
+    const auto all = f.world.RaycastAll(from, body->TransformDirection(Vec3(0, 0, -1)), 100);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].node(), part);
+    EXPECT_NEAR(all[0].distance, 8.0f - std::sqrt(2.0f), 1e-3f);
+    EXPECT_EQ(all[1].node(), tail);
+    EXPECT_NEAR(all[1].distance, 29.0f, 1e-3f);
 }
 
 struct MaskCase {
@@ -195,6 +268,58 @@ TEST(Raycast, ChildColliderMovedWithinItsBody) {
     RaycastHit hit;
     ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
     EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+}
+
+// A part's own edits count however its body moves: the body's scale, the part's layer, the part
+// leaving the body.
+TEST(Raycast, EditsOfAMovingBodysPartsCountFromTheNextStep) {
+    Fixture f;
+    Node* body = f.Make("Body", Vec3(1500, 0, 1500));
+    auto* rb = body->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    Node* part = f.Box("Part", Vec3(1500, 0, 1510), Vec3(2), body);
+    const Vec3 from(1500, 0, 1490);
+    RaycastHit hit;
+    auto step = [&](float dz) {
+        body->SetPosition(body->position() + Vec3(0, 0, dz));
+        f.Steps(1);
+    };
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 20.0f, 1e-3f);
+    body->SetLocalScale(Vec3(2));
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 30.0f, 1e-3f);  // now 20 m out from the body and 4 m wide
+    part->SetLayer(8);
+    step(1);
+    EXPECT_FALSE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit, ~(1u << 8)));
+    part->SetParent(nullptr);
+    step(1);
+    ASSERT_TRUE(f.world.Raycast(from, Vec3(0, 0, 1), 100, hit, kAllLayers));
+    EXPECT_EQ(hit.node(), part);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+}
+
+TEST(Raycast, EditsOfAStaticColliderCountFromTheNextStep) {
+    Fixture f;
+    Node* wall = f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
+    auto* box = wall->GetComponent<BoxCollider>();
+    f.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+    box->size = Vec3(6);
+    f.Steps(1);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
+    wall->SetLayer(8);
+    f.Steps(1);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, ~(1u << 8)));
+    box->isTrigger = true;
+    f.Steps(1);
+    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, kAllLayers, QueryTriggers::Ignore));
+    EXPECT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, kAllLayers, QueryTriggers::Collide));
 }
 
 TEST(Raycast, BadInputIsReportedNotCast) {

@@ -1,0 +1,25 @@
+// The world's ray test. Boxes, alone or as parts of a body, are met by their faces (exact however
+// large the box); every other shape goes through Bullet's own per-shape test. Private to
+// platform/physics.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+namespace platform::physics_detail {
+
+// A ray query that may turn parts away before any narrow-phase work: the part `index` of a body's
+// compound, or -1 for an object of a single shape.
+struct RayQuery : btCollisionWorld::RayResultCallback {
+    virtual bool WantsPart(const btCollisionObject* object, int index) const = 0;
+};
+
+// Where the segment from `from` to `to` (in the box's own space) enters the box of half extents
+// `half`, as a fraction of the segment below `maxFraction`, and the face's outward normal there.
+// A segment that starts inside, or only touches the box beyond `maxFraction`, does not hit it.
+bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& half, btScalar maxFraction,
+                  btScalar& fraction, btVector3& normal);
+
+// Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query);
+
+}  // namespace platform::physics_detail
