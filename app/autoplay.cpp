@@ -99,18 +99,34 @@ public:
         if (!gm) return;
         Node* car = gm->GetPlayer();
         if (!car || !car->activeInHierarchy()) return;
+        // The car already driven needs only its pedals kept; no component search a frame.
+        if (car == drivenCar_.get() && drivenAi_ && drivenController_) {
+            drivenController_->fullThrottle = false;
+            return;
+        }
         VehicleController* vc = car->GetComponent<VehicleController>();
         if (!vc) return;
         vc->fullThrottle = false;  // the driver works the pedals itself
         auto* ai = car->GetComponent<VelmorGameSet::AICarController>();
-        if (ai) return;
+        if (ai) return Remember(car, vc, ai);
         auto* container = Engine::Get().FindComponent<VelmorGameSet::AIWaypointsContainer>();
         if (!container) return;
         ai = car->AddComponent<VelmorGameSet::AICarController>();
         ai->carController = vc;
         ai->waypointsContainer = container;
         Log("Autoplay: driving '" + car->name() + "' along '" + container->node()->name() + "'");
+        Remember(car, vc, ai);
     }
+
+private:
+    void Remember(Node* car, VehicleController* vc, VelmorGameSet::AICarController* ai) {
+        drivenCar_ = car;
+        drivenController_ = vc;
+        drivenAi_ = ai;
+    }
+    Ref<Node> drivenCar_;
+    Ref<VehicleController> drivenController_;
+    Ref<VelmorGameSet::AICarController> drivenAi_;
 };
 
 // A race opens in steps (environment scene, its EnvManager adding "Racing", the race manager);

@@ -42,6 +42,26 @@ void BM_FrameWithRunningRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithRunningRoutines)->Arg(100);
 
+// Finding the few components of one type (a race's opponents) among many others.
+struct Wanted : Behaviour {};
+
+void BM_FindComponentsOfAType(benchmark::State& state) {
+    Engine engine;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        Node* node = engine.CreateNode("n" + std::to_string(i));
+        if (i % 125 == 0)
+            node->AddComponent<Wanted>();
+        else
+            node->AddComponent<Idle>();
+    }
+    engine.Frame();
+    size_t found = 0;
+    for (auto _ : state) found += engine.FindComponents<Wanted>().size();
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_FindComponentsOfAType)->Arg(1000);
+
 void BM_EmptyFrame(benchmark::State& state) {
     Engine engine;
     for (auto _ : state) engine.Frame(1.0f / 60.0f);

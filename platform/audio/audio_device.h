@@ -19,6 +19,8 @@ public:
     // Once per game frame with the real (unscaled) frame time: audio does not slow down with
     // the game's time scale.
     virtual void Update(double realSeconds) {}
+    // False for a device that only keeps time: clips it plays need no samples.
+    virtual bool readsSamples() const { return true; }
     virtual int sampleRate() const = 0;
     virtual const char* name() const = 0;
 };

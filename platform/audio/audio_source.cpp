@@ -47,7 +47,8 @@ void AudioSource::Play() {
     clip_ = std::move(c);
     clipName_ = clip;
     m.SetClip(voice_, clip_);
-    m.SetParams(voice_, Params());
+    sentValid_ = false;  // a play always hands the voice every field
+    Send(m);
     m.Play(voice_);
 }
 
@@ -88,7 +89,26 @@ void AudioSource::Sync() {
             LogWarning("AudioSource on '" + name() + "': no clip named '" + clip + "'");
         m.SetClip(voice_, clip_);
     }
-    m.SetParams(voice_, Params());
+    Send(m);
+}
+
+namespace {
+
+// Exact comparison: a NaN never matches, so the mixer still sees (and reports) it every time.
+bool Same(const VoiceParams& a, const VoiceParams& b) {
+    return a.volume == b.volume && a.mute == b.mute && a.loop == b.loop && a.pitch == b.pitch &&
+           a.pan == b.pan && a.spatialBlend == b.spatialBlend && a.position == b.position &&
+           a.minDistance == b.minDistance && a.maxDistance == b.maxDistance;
+}
+
+}  // namespace
+
+void AudioSource::Send(Mixer& m) {
+    const VoiceParams p = Params();
+    if (sentValid_ && Same(p, sent_)) return;
+    m.SetParams(voice_, p);
+    sent_ = p;
+    sentValid_ = true;
 }
 
 void AudioSource::ReleaseVoice() {
@@ -97,6 +117,7 @@ void AudioSource::ReleaseVoice() {
     system_->RemoveSource(this);
     system_ = nullptr;
     voice_ = {};
+    sentValid_ = false;
 }
 
 void AudioSource::OnEnable() {

@@ -49,12 +49,16 @@ private:
     VoiceParams Params() const;
     // Copies the fields into the voice; a new clip name stops the sound, as the mixer does.
     void Sync();
+    void Send(Mixer& m);  // the fields to the voice, when they changed
     void ReleaseVoice();
 
     AudioSystem* system_ = nullptr;  // set while a voice is held
     VoiceId voice_;
     ClipPtr clip_;
     std::string clipName_;  // the name `clip_` was found under
+    // What the voice was last given: a source that did not change costs no mixer lock a frame.
+    VoiceParams sent_;
+    bool sentValid_ = false;
 };
 
 }  // namespace platform

@@ -41,6 +41,10 @@ bool AudioSystem::UseDevice(std::unique_ptr<AudioDevice> device) {
     device_->Close();
     if (device->Open(mixer_)) {
         device_ = std::move(device);
+        // Clips made for the null device get their samples here, not on the audio thread.
+        if (device_->readsSamples())
+            for (const std::string& n : clips_.Names())
+                if (ClipPtr c = clips_.Find(n)) c->samples();
         Log(std::string("AudioSystem: output on the ") + device_->name() + " device");
         return true;
     }
@@ -54,8 +58,9 @@ ClipPtr AudioSystem::FindClip(std::string_view name) {
     if (ClipPtr c = clips_.Find(name)) return c;
     const auto& synth = SynthesisedClipNames();
     if (std::find(synth.begin(), synth.end(), name) == synth.end()) return nullptr;
-    // Made on first use: most scenes need only a few of them.
-    ClipPtr c = SynthesiseClip(name);
+    // Made on first use: most scenes need only a few of them. Against a device that never reads
+    // samples, only the length is made.
+    ClipPtr c = SynthesiseClip(name, device_->readsSamples() ? ClipSamples::Now : ClipSamples::OnFirstRead);
     clips_.Add(c);
     return c;
 }

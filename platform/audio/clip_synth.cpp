@@ -52,9 +52,7 @@ void Fade(std::vector<float>& s, size_t fade) {
 
 // A few harmonics of the firing frequency with a slower rumble on top, all of them whole
 // cycles within the clip so the loop point is invisible.
-std::vector<float> Engine() {
-    const double seconds = 0.5;  // 50 periods of 100 Hz, 10 of the 20 Hz rumble
-    const size_t n = Frames(seconds);
+std::vector<float> Engine(size_t n) {
     std::vector<float> s(n);
     static constexpr double kHarmonics[] = {1.0, 0.6, 0.45, 0.3, 0.2, 0.12, 0.08, 0.05};
     for (size_t i = 0; i < n; ++i) {
@@ -71,8 +69,7 @@ std::vector<float> Engine() {
 
 // Band-limited hiss with a wavering squeal; the noise tail is cross-faded into the head so
 // the loop has no seam.
-std::vector<float> Skid() {
-    const size_t n = Frames(1.0);
+std::vector<float> Skid(size_t n) {
     const size_t xfade = Frames(0.05);
     Noise noise(0x5eed1u);
     std::vector<float> raw(n + xfade);
@@ -105,8 +102,7 @@ std::vector<float> Skid() {
     return s;
 }
 
-std::vector<float> Click() {
-    const size_t n = Frames(0.025);
+std::vector<float> Click(size_t n) {
     Noise noise(0xc11cu);
     std::vector<float> s(n);
     for (size_t i = 0; i < n; ++i) {
@@ -120,8 +116,7 @@ std::vector<float> Click() {
 }
 
 // Noise through a low-pass that opens and closes, under a rise-and-fall envelope.
-std::vector<float> Whoosh() {
-    const size_t n = Frames(0.7);
+std::vector<float> Whoosh(size_t n) {
     Noise noise(0x3005u);
     std::vector<float> s(n);
     float lp = 0.0f;
@@ -136,8 +131,7 @@ std::vector<float> Whoosh() {
     return s;
 }
 
-std::vector<float> Beep(double hz) {
-    const size_t n = Frames(0.15);
+std::vector<float> Beep(size_t n, double hz) {
     std::vector<float> s(n);
     for (size_t i = 0; i < n; ++i)
         s[i] = static_cast<float>(std::sin(kTwoPi * hz * static_cast<double>(i) / kRate));
@@ -153,10 +147,10 @@ double NoteHz(int midi) {
 // Four bars at 120 beats per minute (8 s, stereo): a kick on the beat, bass roots, an
 // eighth-note arpeggio swinging between the sides, and a hi-hat on the off-beats. Every note
 // dies before its slot ends, so the loop restarts cleanly.
-std::vector<float> MusicLoop() {
-    constexpr double kBeat = 0.5;
-    constexpr int kBars = 4;
-    const size_t n = Frames(kBeat * 4 * kBars);
+constexpr double kBeat = 0.5;
+constexpr int kBars = 4;
+
+std::vector<float> MusicLoop(size_t n) {
     std::vector<float> s(n * 2, 0.0f);
     // A minor, F, C, G: root and the chord tones of each bar (MIDI note numbers).
     static constexpr int kChords[kBars][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
@@ -214,18 +208,27 @@ std::vector<float> MusicLoop() {
 struct Recipe {
     const char* name;
     int channels;
-    std::vector<float> (*make)();
+    double seconds;
+    std::vector<float> (*make)(size_t frames);
 };
 
 const Recipe kRecipes[] = {
-    {"engine", 1, Engine},
-    {"skid", 1, Skid},
-    {"click", 1, Click},
-    {"whoosh", 1, Whoosh},
-    {"beep", 1, [] { return Beep(880.0); }},
-    {"beep_high", 1, [] { return Beep(1760.0); }},
-    {"music_loop", 2, MusicLoop},
+    {"engine", 1, 0.5, Engine},  // 50 periods of 100 Hz, 10 of the 20 Hz rumble
+    {"skid", 1, 1.0, Skid},
+    {"click", 1, 0.025, Click},
+    {"whoosh", 1, 0.7, Whoosh},
+    {"beep", 1, 0.15, [](size_t n) { return Beep(n, 880.0); }},
+    {"beep_high", 1, 0.15, [](size_t n) { return Beep(n, 1760.0); }},
+    {"music_loop", 2, kBeat * 4 * kBars, MusicLoop},
 };
+
+ClipPtr Make(const Recipe& r, ClipSamples when) {
+    const size_t n = Frames(r.seconds);
+    if (when == ClipSamples::OnFirstRead)
+        return AudioClip::CreateDeferred(r.name, r.channels, kSynthSampleRate, n,
+                                         [&r, n] { return r.make(n); });
+    return AudioClip::Create(r.name, r.channels, kSynthSampleRate, r.make(n));
+}
 
 }  // namespace
 
@@ -238,16 +241,15 @@ const std::vector<std::string>& SynthesisedClipNames() {
     return names;
 }
 
-ClipPtr SynthesiseClip(std::string_view name) {
+ClipPtr SynthesiseClip(std::string_view name, ClipSamples when) {
     for (const Recipe& r : kRecipes)
-        if (name == r.name) return AudioClip::Create(r.name, r.channels, kSynthSampleRate, r.make());
+        if (name == r.name) return Make(r, when);
     LogWarning("No synthesised clip named '" + std::string(name) + "'");
     return nullptr;
 }
 
-void RegisterSynthesisedClips(ClipLibrary& library) {
-    for (const Recipe& r : kRecipes)
-        library.Add(AudioClip::Create(r.name, r.channels, kSynthSampleRate, r.make()));
+void RegisterSynthesisedClips(ClipLibrary& library, ClipSamples when) {
+    for (const Recipe& r : kRecipes) library.Add(Make(r, when));
 }
 
 }  // namespace platform

@@ -19,11 +19,15 @@ constexpr int kSynthSampleRate = 48000;
 // loops without a seam and a source's pitch scales this frequency.
 constexpr double kEngineNoteHz = 100.0;
 
+// Now, or on the first read of the samples: a clip that only keeps time against the null device
+// is never synthesised at all.
+enum class ClipSamples { Now, OnFirstRead };
+
 // Names the synthesiser knows, in registration order.
 const std::vector<std::string>& SynthesisedClipNames();
 // One synthesised clip by name; null (with a warning) for a name it does not know.
-ClipPtr SynthesiseClip(std::string_view name);
+ClipPtr SynthesiseClip(std::string_view name, ClipSamples when = ClipSamples::Now);
 // Adds every synthesised clip to `library`.
-void RegisterSynthesisedClips(ClipLibrary& library);
+void RegisterSynthesisedClips(ClipLibrary& library, ClipSamples when = ClipSamples::Now);
 
 }  // namespace platform

@@ -17,6 +17,7 @@ public:
     void Close() override { mixer_ = nullptr; }
     bool isOpen() const override { return mixer_ != nullptr; }
     void Update(double realSeconds) override;
+    bool readsSamples() const override { return false; }
     int sampleRate() const override { return sampleRate_; }
     const char* name() const override { return "null"; }
 

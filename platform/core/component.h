@@ -37,9 +37,11 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
-    virtual void OnPhysicsStep() {}
+    // The empty defaults of the per-frame callbacks mark the component, so the engine stops
+    // calling what a type does not override.
+    virtual void OnUpdate() { skips_ |= kSkipUpdate; }
+    virtual void OnLateUpdate() { skips_ |= kSkipLateUpdate; }
+    virtual void OnPhysicsStep() { skips_ |= kSkipPhysicsStep; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
@@ -47,18 +49,20 @@ public:
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnContactBegin(const Contact& contact) {}
     virtual void OnContactEnd(const Contact& contact) {}
-    virtual void OnImmediateGui() {}
+    virtual void OnImmediateGui() { skips_ |= kSkipImmediateGui; }
 
 private:
     friend class Node;
     friend class Engine;
     Node* node_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;         // OnCreate ran
-    bool enabledCalled_ = false;   // between OnEnable and OnDisable
-    bool started_ = false;         // OnStart ran
-    bool pendingStart_ = false;    // queued for OnStart
-    bool registered_ = false;      // in the engine's component list
+    bool created_ = false;        // OnCreate ran
+    bool enabledCalled_ = false;  // between OnEnable and OnDisable
+    bool started_ = false;        // OnStart ran
+    bool pendingStart_ = false;   // queued for OnStart
+    bool registered_ = false;     // in the engine's component list
+    enum : uint8_t { kSkipUpdate = 1, kSkipLateUpdate = 2, kSkipPhysicsStep = 4, kSkipImmediateGui = 8 };
+    uint8_t skips_ = 0;  // per-frame callbacks found empty
 };
 
 using RoutineId = uint64_t;

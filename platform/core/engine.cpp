@@ -14,12 +14,20 @@ Engine* Engine::current_ = nullptr;
 constexpr double kClockSlack = 1e-5;
 
 namespace detail {
-double NowGameTime() { return Engine::current() ? Engine::current()->time() : 0.0; }
-double NowRealTime() { return Engine::current() ? Engine::current()->unscaledTime() : 0.0; }
-uint64_t NowFrame() { return Engine::current() ? Engine::current()->frameCount() : 0; }
+double NowGameTime() {
+    return Engine::current() ? Engine::current()->time() : 0.0;
+}
+double NowRealTime() {
+    return Engine::current() ? Engine::current()->unscaledTime() : 0.0;
+}
+uint64_t NowFrame() {
+    return Engine::current() ? Engine::current()->frameCount() : 0;
+}
 }  // namespace detail
 
-bool WaitLoad::await_ready() const noexcept { return !load || load->isDone; }
+bool WaitLoad::await_ready() const noexcept {
+    return !load || load->isDone;
+}
 void WaitLoad::await_suspend(Routine::Handle h) const noexcept {
     std::shared_ptr<AsyncLoad> l = load;
     h.promise().wait = {RoutineWait::Kind::Until, 0, detail::NowFrame(), [l] { return l->isDone; }};
@@ -89,33 +97,18 @@ void Engine::Frame(float realSeconds) {
             break;
         }
         inPhysicsStep_ = true;
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->enabledCalled_ && c->started_ && !c->destroyed()) c->OnPhysicsStep();
-        }
-        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
+        RunPhase(physicsSteppers_, Component::kSkipPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
+        for (size_t i = 0; i < systemOrder_.size(); ++i)
+            systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
         inPhysicsStep_ = false;
         physicsAccumulator_ -= step;
         ++physicsStepsLastFrame_;
     }
 
-    {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->enabledCalled_ && c->started_ && !c->destroyed()) c->OnUpdate();
-        }
-    }
+    RunPhase(updaters_, Component::kSkipUpdate, [](Component* c) { c->OnUpdate(); });
     RunRoutines();
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterRoutines();
-    {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->enabledCalled_ && c->started_ && !c->destroyed()) c->OnLateUpdate();
-        }
-    }
+    RunPhase(lateUpdaters_, Component::kSkipLateUpdate, [](Component* c) { c->OnLateUpdate(); });
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterLateUpdate();
 
     ProcessLoads();
@@ -123,14 +116,23 @@ void Engine::Frame(float realSeconds) {
 
     if (rendering_) {
         for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->enabledCalled_ && c->started_ && !c->destroyed()) c->OnImmediateGui();
-        }
+        RunPhase(guiDrawers_, Component::kSkipImmediateGui, [](Component* c) { c->OnImmediateGui(); });
     }
 
     if (Application::quitRequested() && !quitNotified_) NotifyQuit();
+}
+
+template <typename Call>
+void Engine::RunPhase(std::vector<Component*>& list, uint8_t skip, Call call) {
+    // Components created during the phase wait for the next frame, as they always have.
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c->enabledCalled_ && c->started_ && !c->destroyed()) {
+            call(c);
+            if (c->skips_ & skip) phaseListsDirty_ = true;
+        }
+    }
 }
 
 void Engine::Run(int frames, float realSeconds) {
@@ -175,6 +177,10 @@ void Engine::CreateComponent(Component* c) {
     if (!c->registered_) {
         c->registered_ = true;
         components_.push_back(c);
+        updaters_.push_back(c);
+        lateUpdaters_.push_back(c);
+        physicsSteppers_.push_back(c);
+        guiDrawers_.push_back(c);
     }
     c->OnCreate();
 }
@@ -218,7 +224,8 @@ void Engine::DeactivateTree(Node* n) {
     for (size_t i = 0; i < n->components_.size(); ++i) {
         Component* c = n->components_[i].get();
         if (c->enabledCalled_) DisableComponent(c);
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && b->routineCount_ > 0) StopRoutinesOf(b, false, nullptr);
+        if (auto* b = dynamic_cast<Behaviour*>(c); b && b->routineCount_ > 0)
+            StopRoutinesOf(b, false, nullptr);
     }
     for (size_t i = 0; i < n->children_.size(); ++i) {
         Node* ch = n->children_[i].get();
@@ -285,7 +292,8 @@ void Engine::DestroyNodeInternal(Node* node) {
             Component* c = n->components_[i].get();
             if (active && c->enabledCalled_) DisableComponent(c);
             c->enabledCalled_ = false;
-            if (auto* b = dynamic_cast<Behaviour*>(c); b && b->routineCount_ > 0) StopRoutinesOf(b, false, nullptr);
+            if (auto* b = dynamic_cast<Behaviour*>(c); b && b->routineCount_ > 0)
+                StopRoutinesOf(b, false, nullptr);
         }
     }
     for (Node* n : order)
@@ -320,10 +328,24 @@ void Engine::DestroyLater(Node* node, float delay) {
     AddRoutine(nullptr, Later::Run(ref, time_ + delay).release(), true, {});
 }
 
+void Engine::PrunePhaseLists() {
+    if (!phaseListsDirty_) return;
+    phaseListsDirty_ = false;
+    auto prune = [](std::vector<Component*>& list, uint8_t skip) {
+        std::erase_if(list, [skip](Component* c) { return c->destroyed() || (c->skips_ & skip); });
+    };
+    prune(updaters_, Component::kSkipUpdate);
+    prune(lateUpdaters_, Component::kSkipLateUpdate);
+    prune(physicsSteppers_, Component::kSkipPhysicsStep);
+    prune(guiDrawers_, Component::kSkipImmediateGui);
+}
+
 void Engine::CollectGarbage() {
     if (!componentsDirty_ && pendingNodeRemovals_.empty() && pendingComponentRemovals_.empty() &&
-        deadScenes_.empty())
+        deadScenes_.empty()) {
+        PrunePhaseLists();
         return;
+    }
     for (size_t i = 0; i < pendingNodeRemovals_.size(); ++i) {
         Node* n = pendingNodeRemovals_[i];
         if (n->parent_ && n->parent_->destroyed()) continue;  // goes with its parent
@@ -339,15 +361,19 @@ void Engine::CollectGarbage() {
     for (Component* c : pendingComponentRemovals_) {
         Node* n = c->node_;
         if (!n || n->destroyed()) continue;
-        auto it = std::find_if(n->components_.begin(), n->components_.end(),
-                               [c](auto& p) { return p.get() == c; });
+        auto it =
+            std::find_if(n->components_.begin(), n->components_.end(), [c](auto& p) { return p.get() == c; });
         if (it != n->components_.end()) {
             deadComponents_.push_back(std::move(*it));
             n->components_.erase(it);
         }
     }
     pendingComponentRemovals_.clear();
-    std::erase_if(components_, [](Component* c) { return c->destroyed(); });
+    if (std::erase_if(components_, [](Component* c) { return c->destroyed(); }) > 0) {
+        ++removals_;
+        phaseListsDirty_ = true;
+    }
+    PrunePhaseLists();
     std::erase_if(pendingStarts_, [](Component* c) { return c->destroyed(); });
     componentsDirty_ = false;
     deadComponents_.clear();
@@ -371,11 +397,16 @@ RoutineId Engine::AddRoutine(Behaviour* owner, Routine::Handle h, bool isInvoke,
 
 bool Engine::RoutineReady(const RoutineWait& w) const {
     switch (w.kind) {
-        case RoutineWait::Kind::None: return true;
-        case RoutineWait::Kind::NextFrame: return frameCount_ > w.frame;
-        case RoutineWait::Kind::GameTime: return frameCount_ > w.frame && time_ + kClockSlack >= w.until;
-        case RoutineWait::Kind::RealTime: return frameCount_ > w.frame && unscaledTime_ + kClockSlack >= w.until;
-        case RoutineWait::Kind::Until: return frameCount_ > w.frame && w.predicate && w.predicate();
+        case RoutineWait::Kind::None:
+            return true;
+        case RoutineWait::Kind::NextFrame:
+            return frameCount_ > w.frame;
+        case RoutineWait::Kind::GameTime:
+            return frameCount_ > w.frame && time_ + kClockSlack >= w.until;
+        case RoutineWait::Kind::RealTime:
+            return frameCount_ > w.frame && unscaledTime_ + kClockSlack >= w.until;
+        case RoutineWait::Kind::Until:
+            return frameCount_ > w.frame && w.predicate && w.predicate();
     }
     return true;
 }
@@ -492,7 +523,8 @@ void Engine::ProcessLoads() {
         if (!load->isBuilt_) {
             std::string error;
             if (!sceneBuilder_ || !sceneBuilder_(load->sceneName, load->built_, error)) {
-                LogError("LoadScene '" + load->sceneName + "': " + (sceneBuilder_ ? error : "no scene source"));
+                LogError("LoadScene '" + load->sceneName +
+                         "': " + (sceneBuilder_ ? error : "no scene source"));
                 load->failed = true;
                 load->isDone = true;
                 load->progress = 1.0f;

@@ -37,8 +37,8 @@ public:
 };
 
 // Builds the detached root nodes of a scene by name; false with a message when it cannot.
-using SceneBuilderFn =
-    std::function<bool(const std::string& name, std::vector<std::unique_ptr<Node>>& roots, std::string& error)>;
+using SceneBuilderFn = std::function<bool(const std::string& name, std::vector<std::unique_ptr<Node>>& roots,
+                                          std::string& error)>;
 
 class Engine {
 public:
@@ -97,16 +97,16 @@ public:
     template <typename T>
     std::vector<T*> FindComponents() const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (!c->destroyed() && c->isActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (const TypedComponent& e : ComponentsOfType<T>())
+            if (!e.component->destroyed() && e.component->isActiveAndEnabled())
+                out.push_back(static_cast<T*>(e.cast));
         return out;
     }
     template <typename T>
     T* FindComponent() const {
-        for (Component* c : components_)
-            if (!c->destroyed() && c->isActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (const TypedComponent& e : ComponentsOfType<T>())
+            if (!e.component->destroyed() && e.component->isActiveAndEnabled())
+                return static_cast<T*>(e.cast);
         return nullptr;
     }
 
@@ -126,7 +126,9 @@ public:
         return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
     // Called after each scene enters (after its OnCreate/OnEnable calls).
-    void AddSceneLoadedListener(std::function<void(Scene&)> fn) { sceneLoadedListeners_.push_back(std::move(fn)); }
+    void AddSceneLoadedListener(std::function<void(Scene&)> fn) {
+        sceneLoadedListeners_.push_back(std::move(fn));
+    }
 
     // --- clocks (see Time) ---
     double time() const { return time_; }
@@ -158,6 +160,36 @@ private:
         bool running = false;
     };
 
+    // The created components of one type, in creation order, kept up to date as components come
+    // and go: finding by type costs a cast per new component, not one per component per call.
+    struct TypedComponent {
+        Component* component;
+        void* cast;  // the T* of the component
+    };
+    struct TypeIndexEntry {
+        uint64_t removals = ~0ull;  // removals_ when the list was last valid
+        size_t scanned = 0;         // components_ looked at so far
+        std::vector<TypedComponent> items;
+    };
+    template <typename T>
+    const std::vector<TypedComponent>& ComponentsOfType() const {
+        TypeIndexEntry& e = byType_[std::type_index(typeid(T))];
+        if (e.removals != removals_) {
+            e.removals = removals_;
+            e.scanned = 0;
+            e.items.clear();
+        }
+        for (; e.scanned < components_.size(); ++e.scanned) {
+            Component* c = components_[e.scanned];
+            if (T* t = dynamic_cast<T*>(c)) e.items.push_back({c, t});
+        }
+        return e.items;
+    }
+    // Runs `call` on the components of a per-frame list that are live and started, and drops
+    // those whose callback turned out empty at the next collection.
+    template <typename Call>
+    void RunPhase(std::vector<Component*>& list, uint8_t skip, Call call);
+
     void AddSystem(std::type_index t, std::unique_ptr<EngineSystem> sys);
     void EnterTree(Node* node);
     void ActivateTree(Node* node);
@@ -171,6 +203,7 @@ private:
     void ActivateLoad(AsyncLoad& load);
     void ProcessLoads();
     void CollectGarbage();
+    void PrunePhaseLists();
     void RunPendingStarts();
     void RunRoutines();
     bool StepRoutine(Routine::Handle h);
@@ -191,8 +224,13 @@ private:
     std::vector<std::function<void(Scene&)>> sceneLoadedListeners_;
 
     std::vector<Component*> components_;  // created components, creation order
+    // The same, less those whose callback is known to be empty (Component::skips_).
+    std::vector<Component*> updaters_, lateUpdaters_, physicsSteppers_, guiDrawers_;
+    bool phaseListsDirty_ = false;
+    uint64_t removals_ = 0;  // collections that took components out of components_
+    mutable std::unordered_map<std::type_index, TypeIndexEntry> byType_;
     std::vector<Component*> pendingStarts_;
-    std::vector<Node*> pendingNodeRemovals_;       // tops of destroyed subtrees
+    std::vector<Node*> pendingNodeRemovals_;  // tops of destroyed subtrees
     std::vector<Component*> pendingComponentRemovals_;
     std::vector<std::unique_ptr<Node>> deadNodes_;
     std::vector<std::unique_ptr<Component>> deadComponents_;

@@ -80,6 +80,7 @@ void FollowerPath::Rebuild() const {
     if (pts == cachedPoints_ && !samples_.empty()) return;  // written, but not moved
     cachedPoints_ = pts;
     samples_.clear();
+    blocks_.clear();
     waypointDistances_.clear();
     length_ = 0;
     const int n = static_cast<int>(pts.size());
@@ -104,6 +105,25 @@ void FollowerPath::Rebuild() const {
         }
     }
     if (!closed) waypointDistances_.push_back(length_);
+    BuildBlocks();
+}
+
+void FollowerPath::BuildBlocks() const {
+    blocks_.clear();
+    if (samples_.size() < 2) return;
+    for (size_t first = 0; first + 1 < samples_.size(); first += kBlockSegments) {
+        const size_t last = std::min(first + kBlockSegments, samples_.size() - 1);
+        Vec3 lo = samples_[first].point, hi = lo;
+        for (size_t i = first + 1; i <= last; ++i) {
+            lo = glm::min(lo, samples_[i].point);
+            hi = glm::max(hi, samples_[i].point);
+        }
+        const Vec3 centre = (lo + hi) * 0.5f;
+        float radius = 0;
+        for (size_t i = first; i <= last; ++i)
+            radius = std::max(radius, glm::length(samples_[i].point - centre));
+        blocks_.push_back({first, last, centre, radius});
+    }
 }
 
 float FollowerPath::length() const {
@@ -170,18 +190,37 @@ float FollowerPath::ClosestDistance(Vec3 p) const {
     Rebuild();
     if (samples_.size() < 2) return 0;
     float best = 1e30f, bestD = 0;
-    for (size_t i = 1; i < samples_.size(); ++i) {
-        Vec3 a = samples_[i - 1].point, b = samples_[i].point;
-        Vec3 ab = b - a;
-        float len2 = glm::dot(ab, ab);
-        float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        Vec3 q = a + ab * t;
-        float dist = glm::length(p - q);
-        if (dist < best) {
-            best = dist;
-            bestD = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
+    // Segments first+1..last, in order; the first segment at the least distance wins, as in a
+    // scan of the whole path.
+    auto scan = [&](const Block& b) {
+        for (size_t i = b.first + 1; i <= b.last; ++i) {
+            Vec3 a = samples_[i - 1].point, e = samples_[i].point;
+            Vec3 ab = e - a;
+            float len2 = glm::dot(ab, ab);
+            float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            Vec3 q = a + ab * t;
+            float dist = glm::length(p - q);
+            if (dist < best) {
+                best = dist;
+                bestD = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
+            }
         }
+    };
+    auto lowerBound = [&](const Block& b) { return glm::length(p - b.centre) - b.radius; };
+    // The run nearest by its sphere gives a bound; then every run that might beat it is scanned
+    // in path order. The margin covers rounding in the bound, so nothing that could win is skipped.
+    size_t nearest = 0;
+    float nearestBound = 1e30f;
+    for (size_t k = 0; k < blocks_.size(); ++k) {
+        const float lb = lowerBound(blocks_[k]);
+        if (lb < nearestBound) nearestBound = lb, nearest = k;
     }
+    scan(blocks_[nearest]);
+    const float bound = best + 1e-3f + best * 1e-4f;
+    best = 1e30f;
+    bestD = 0;
+    for (const Block& b : blocks_)
+        if (lowerBound(b) <= bound) scan(b);
     return bestD;
 }
 

@@ -35,11 +35,21 @@ private:
         float distance;
         Vec3 point;
     };
+    // A run of consecutive samples and a sphere holding them (so every segment between them):
+    // the closest-point search skips runs that cannot hold the nearest segment.
+    struct Block {
+        size_t first, last;  // sample indexes; segments first..last-1 end at `last`
+        Vec3 centre;
+        float radius;
+    };
+    static constexpr size_t kBlockSegments = 32;
     void Rebuild() const;
+    void BuildBlocks() const;
     Vec3 Spline(int segment, float t) const;
     std::vector<Node*> Points() const;
     bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
+    mutable std::vector<Block> blocks_;
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
     mutable std::vector<Node*> waypointNodes_;  // what cachedPoints_ were read from, and when

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_test_util.h"
 #include "platform/audio/audio_types.h"
+#include "platform/audio/clip_synth.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -313,6 +316,30 @@ TEST(AudioListenerStatic, VolumeWithoutEngineIsFullAndSettingItWarns) {
     LogCapture log;
     AudioListener::SetVolume(0.3f);
     EXPECT_TRUE(log.Contains("without an engine"));
+}
+
+}  // namespace
+
+namespace {
+
+// A synthesised clip played against the null device keeps time (it ends when its length says)
+// without its samples ever being made; reading them makes the very samples made at once.
+TEST_F(AudioSourceTest, SynthesisedClipKeepsTimeWithoutSamplesOnTheNullDevice) {
+    AudioSource* s = Source("beep");
+    s->Play();
+    ClipPtr clip = audio().FindClip("beep");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->samplesMade());
+    const ClipPtr eager = SynthesiseClip("beep");
+    ASSERT_EQ(clip->frameCount(), eager->frameCount());
+    const int frames = static_cast<int>(std::ceil(clip->length() / kFrame));
+    engine.Run(frames - 1, kFrame);
+    EXPECT_TRUE(s->IsPlaying());
+    engine.Run(1, kFrame);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_FALSE(clip->samplesMade());
+    EXPECT_EQ(clip->samples(), eager->samples());
+    EXPECT_TRUE(clip->samplesMade());
 }
 
 }  // namespace

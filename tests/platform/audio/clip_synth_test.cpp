@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "platform/audio/clip_library.h"
 #include "platform/core/log.h"
@@ -80,3 +82,38 @@ TEST(ClipSynth, RegistersEveryClipByName) {
 }
 
 }  // namespace
+
+// Deferred clips know their length before their samples exist, and make exactly the samples
+// made at once; a maker that returns the wrong amount is fitted to the length it promised.
+TEST(ClipSynth, DeferredClipsMatchTheOnesMadeAtOnce) {
+    for (const std::string& name : SynthesisedClipNames()) {
+        SCOPED_TRACE(name);
+        ClipPtr now = SynthesiseClip(name);
+        ClipPtr later = SynthesiseClip(name, ClipSamples::OnFirstRead);
+        ASSERT_NE(later, nullptr);
+        EXPECT_FALSE(later->samplesMade());
+        EXPECT_EQ(later->frameCount(), now->frameCount());
+        EXPECT_EQ(later->channels(), now->channels());
+        EXPECT_EQ(later->samples(), now->samples());
+        EXPECT_TRUE(later->samplesMade());
+    }
+    struct Case {
+        size_t made;
+        const char* why;
+    };
+    for (const Case& c : {Case{10, "short"}, Case{1000, "long"}}) {
+        SCOPED_TRACE(c.why);
+        LogCapture log;
+        ClipPtr clip = AudioClip::CreateDeferred("odd", 2, kSynthSampleRate, 100, [&c] {
+            return std::vector<float>(c.made, std::numeric_limits<float>::quiet_NaN());
+        });
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->samples().size(), 200u);
+        for (float v : clip->samples()) ASSERT_EQ(v, 0.0f);  // NaN silenced, the rest padded
+        EXPECT_TRUE(log.Contains("expected 200"));
+    }
+    LogCapture log;
+    EXPECT_EQ(AudioClip::CreateDeferred("none", 1, kSynthSampleRate, 0, [] { return std::vector<float>{}; }),
+              nullptr);
+    EXPECT_TRUE(log.Contains("needs frames"));
+}

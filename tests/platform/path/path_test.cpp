@@ -1,7 +1,10 @@
 // Path follower on a square loop of four waypoints 100 m apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/path/path_follower.h"
@@ -141,3 +144,38 @@ TEST_F(Loop, NoPathDoesNothing) {
 }
 
 }  // namespace
+
+// A long winding closed path (a few hundred samples): the closest point found is as close as
+// any point of the path, wherever the query stands (beside it, far off, at the middle of a
+// bend where many parts are almost equally near).
+TEST(PathClosest, FindsTheNearestPointOfALongWindingPath) {
+    Engine engine;
+    Node* p = engine.CreateNode("Path");
+    constexpr int kWaypoints = 48;
+    for (int i = 0; i < kWaypoints; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / kWaypoints;
+        const float r = 300.0f + 120.0f * std::sin(3 * a);  // three lobes
+        p->CreateChild("wp" + std::to_string(i))
+            ->SetPosition({r * std::cos(a), 5 * std::sin(5 * a), r * std::sin(a)});
+    }
+    auto* path = p->AddComponent<FollowerPath>();
+    const float length = path->length();
+    std::vector<Vec3> dense;
+    for (float d = 0; d < length; d += 0.25f) dense.push_back(path->PointAt(d));
+    for (float x = -500; x <= 500; x += 62.5f)
+        for (float z = -500; z <= 500; z += 62.5f) {
+            const Vec3 q(x, 2, z);
+            float nearest = 1e30f;
+            for (const Vec3& v : dense) nearest = std::min(nearest, glm::length(q - v));
+            const float d = path->ClosestDistance(q);
+            ASSERT_GE(d, 0.0f);
+            ASSERT_LE(d, length);
+            ASSERT_LT(glm::length(q - path->PointAt(d)), nearest + 0.05f) << x << ", " << z;
+        }
+    // Moving a waypoint reshapes the path, and the search follows the new shape.
+    Node* moved = p->Find("wp0");
+    moved->SetPosition(moved->position() + Vec3(0, 0, 200));
+    engine.Frame();
+    const Vec3 q = moved->position() + Vec3(1, 0, 0);
+    EXPECT_LT(glm::length(q - path->PointAt(path->ClosestDistance(q))), 1.5f);
+}
