@@ -107,7 +107,8 @@ bool MaterialLibrary::AddDescriptions(std::string_view jsonText, const std::stri
         errors.push_back(source + ": not valid JSON");
         return false;
     }
-    const Json* list = doc.is_object() && doc.size() == 1 && doc.contains("materials") ? &doc["materials"] : nullptr;
+    const Json* list =
+        doc.is_object() && doc.size() == 1 && doc.contains("materials") ? &doc["materials"] : nullptr;
     if (!list || !list->is_object()) {
         errors.push_back(source + ": expected { \"materials\": { NAME: { ... } } }");
         return false;

@@ -28,7 +28,8 @@ public:
     size_t LoadDirectory(const std::string& dir);
     // Reads one file's text. Each fault goes to `errors` as "<source>: material \"NAME\": why";
     // true when there was none.
-    bool AddDescriptions(std::string_view jsonText, const std::string& source, std::vector<std::string>& errors);
+    bool AddDescriptions(std::string_view jsonText, const std::string& source,
+                         std::vector<std::string>& errors);
     // Adds or replaces a material (its name is set to `name`).
     void Add(const std::string& name, MaterialPtr material);
 

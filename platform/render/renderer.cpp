@@ -1010,8 +1010,8 @@ TextureHandle Renderer::CreateTexture(const Image& image, const TextureOptions& 
     }
     GLuint id = impl_->MakeTexture(image.width, image.height, GL_RGBA8, GL_RGBA, flipped.data(), options);
     TextureHandle h{impl_->nextTexture++};
-    impl_->textures[h.id] =
-        GpuTexture{id, image.width, image.height, TextureBytes(image.width, image.height, 4, options.mipmaps)};
+    impl_->textures[h.id] = GpuTexture{id, image.width, image.height,
+                                       TextureBytes(image.width, image.height, 4, options.mipmaps)};
     return h;
 }
 

@@ -75,7 +75,8 @@ TEST_P(MapLook, HudTellsPlaceAndLapAndTheRoadStandsOut) {
     EXPECT_EQ(lap->text, "LAP 1/2");
 
     rs->Present(false);
-    std::cout << "texture memory after loading map " << map << ": " << r->textureBytes() << " bytes" << std::endl;
+    std::cout << "texture memory after loading map " << map << ": " << r->textureBytes() << " bytes"
+              << std::endl;
     const std::filesystem::path dir(VELMOR_ARTIFACT_DIR);
     std::filesystem::create_directories(dir);
     const std::string file = (dir / ("race_look_map" + std::to_string(map) + ".png")).string();

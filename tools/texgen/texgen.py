@@ -201,13 +201,33 @@ def snow_road(n):
     return img
 
 
+# Name: (drawing, whether it must also wrap across). Roads only wrap along their length.
 TEXTURES = {
-    "ground/grass": grass,
-    "ground/sand": sand,
-    "ground/snow": snow,
-    "road/dirt": dirt_road,
-    "road/snow": snow_road,
+    "ground/grass": (grass, True),
+    "ground/sand": (sand, True),
+    "ground/snow": (snow, True),
+    "road/dirt": (dirt_road, False),
+    "road/snow": (snow_road, False),
 }
+
+
+def seam_problem(img, across):
+    """Why the picture would show a seam when repeated, or None: the step from its last row (column)
+    back to its first must be no larger than a typical step between neighbouring rows inside it."""
+    n = len(img)
+
+    def step(a, b):
+        return sum(abs(p - q) for pa, pb in zip(a, b) for p, q in zip(pa, pb)) / len(a)
+
+    inner = sum(step(img[y], img[y + 1]) for y in range(n - 1)) / (n - 1)
+    if step(img[n - 1], img[0]) > 2.0 * inner + 1e-3:
+        return "its top and bottom edges do not meet"
+    if across:
+        cols = [[row[x] for row in img] for x in (0, 1, n - 2, n - 1)]
+        inner_x = (step(cols[0], cols[1]) + step(cols[2], cols[3])) / 2
+        if step(cols[3], cols[0]) > 2.0 * inner_x + 1e-3:
+            return "its left and right edges do not meet"
+    return None
 
 
 # ------------------------------------------------------------------ PNG
@@ -292,8 +312,13 @@ def main(argv=None):
     args = ap.parse_args(argv)
 
     stale = []
-    for name, draw in TEXTURES.items():
-        rows = to_rows(draw(SIZE))
+    for name, (draw, across) in TEXTURES.items():
+        img = draw(SIZE)
+        problem = seam_problem(img, across)
+        if problem:
+            print("%s does not tile: %s" % (name, problem), file=sys.stderr)
+            return 1
+        rows = to_rows(img)
         path = os.path.join(args.out, name + ".png")
         if args.verify:
             try:

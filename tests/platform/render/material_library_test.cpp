@@ -26,7 +26,8 @@ protected:
         SetLogEcho(false);
         Assets::Clear();
         dir = std::filesystem::temp_directory_path() /
-              ("velmor-materials-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("velmor-materials-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -120,7 +121,8 @@ TEST_F(Materials, BrokenFilesAreLoggedAndSkipped) {
     Write("a_broken.json", R"({ "materials": { "A": )");
     Write("b_list.json", R"({ "textures": {} })");
     Write("c_extra.json", R"({ "materials": {}, "colour": 1 })");
-    Write("d_good.json", R"({ "materials": { "Road": { "texture": "road/dirt" }, "Odd": { "tiling": [0, 0] } } })");
+    Write("d_good.json",
+          R"({ "materials": { "Road": { "texture": "road/dirt" }, "Odd": { "tiling": [0, 0] } } })");
     MaterialLibrary lib;
     LogCapture log;
     EXPECT_EQ(lib.LoadDirectory(dir.string()), 1u);
@@ -134,9 +136,10 @@ TEST_F(Materials, BrokenFilesAreLoggedAndSkipped) {
 TEST_F(Materials, RegisteredMaterialsAreSharedAndAMissingOneDrawsTheRenderersColour) {
     MaterialLibrary lib;
     std::vector<std::string> errors;
-    ASSERT_TRUE(lib.AddDescriptions(R"({ "materials": { "Road": { "color": [0.5, 0.4, 0.3], "texture": "road/dirt",
+    ASSERT_TRUE(
+        lib.AddDescriptions(R"({ "materials": { "Road": { "color": [0.5, 0.4, 0.3], "texture": "road/dirt",
         "tiling": [1, 2] } } })",
-                                    "road.json", errors));
+                            "road.json", errors));
     EXPECT_EQ(lib.Register(), 1u);
     EXPECT_EQ(Assets::Find<Material>("Road"), lib.Find("Road"));
 

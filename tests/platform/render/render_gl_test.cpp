@@ -432,7 +432,8 @@ TEST_F(RenderGl, ContentMaterialsTileTheirNamedTextureAndShowTheirColourWithoutI
         const char* material;
         Color left, right;
     };
-    for (const Case& c : {Case{"Stripes", kRed, blue}, Case{"Doubled", blue, kRed}, Case{"Shifted", kRed, blue}}) {
+    for (const Case& c :
+         {Case{"Stripes", kRed, blue}, Case{"Doubled", blue, kRed}, Case{"Shifted", kRed, blue}}) {
         Image img = scene(c.material);
         EXPECT_TRUE(Near(img.At(leftX, y), c.left)) << c.material << " " << Str(img.At(leftX, y));
         EXPECT_TRUE(Near(img.At(rightX, y), c.right)) << c.material << " " << Str(img.At(rightX, y));
