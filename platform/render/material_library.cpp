@@ -128,6 +128,10 @@ bool MaterialLibrary::AddDescriptions(std::string_view jsonText, const std::stri
         }
         // See-through colours draw blended, as a renderer's own colour does.
         if (m->color.w < 1.0f) m->transparent = true;
+        // Two files declaring one name is a slip: said, and the later one kept.
+        if (materials_.count(name))
+            errors.push_back(source + ": material \"" + name +
+                             "\" was declared before; this one replaces it");
         Add(name, std::move(m));
     }
     return errors.size() == before;

@@ -27,7 +27,7 @@ public:
     // A missing folder is not an error. Returns the number of materials added.
     size_t LoadDirectory(const std::string& dir);
     // Reads one file's text. Each fault goes to `errors` as "<source>: material \"NAME\": why";
-    // true when there was none.
+    // true when there was none. A name read before is replaced (and said).
     bool AddDescriptions(std::string_view jsonText, const std::string& source,
                          std::vector<std::string>& errors);
     // Adds or replaces a material (its name is set to `name`).

@@ -123,6 +123,7 @@ TEST_F(Materials, BrokenFilesAreLoggedAndSkipped) {
     Write("c_extra.json", R"({ "materials": {}, "colour": 1 })");
     Write("d_good.json",
           R"({ "materials": { "Road": { "texture": "road/dirt" }, "Odd": { "tiling": [0, 0] } } })");
+    Write("e_again.json", R"({ "materials": { "Road": { "texture": "road/snow" } } })");
     MaterialLibrary lib;
     LogCapture log;
     EXPECT_EQ(lib.LoadDirectory(dir.string()), 1u);
@@ -130,7 +131,9 @@ TEST_F(Materials, BrokenFilesAreLoggedAndSkipped) {
     EXPECT_TRUE(log.Contains("b_list.json: expected { \"materials\""));
     EXPECT_TRUE(log.Contains("c_extra.json: expected { \"materials\""));
     EXPECT_TRUE(log.Contains("d_good.json: material \"Odd\": tiling"));
-    EXPECT_NE(lib.Find("Road"), nullptr);
+    EXPECT_TRUE(log.Contains("e_again.json: material \"Road\" was declared before; this one replaces it"));
+    ASSERT_NE(lib.Find("Road"), nullptr);
+    EXPECT_EQ(lib.Find("Road")->textureName, "road/snow");
 }
 
 TEST_F(Materials, RegisteredMaterialsAreSharedAndAMissingOneDrawsTheRenderersColour) {
