@@ -26,6 +26,7 @@
 #include "platform/nav/scene_nav_builder.h"
 #include "platform/path/path_types.h"
 #include "platform/physics/physics_types.h"
+#include "platform/render/material_library.h"
 #include "platform/render/render_types.h"
 #include "platform/render/texture_library.h"
 #include "platform/store/data_dir.h"
@@ -130,6 +131,10 @@ bool SetUpRuntime(const AppOptions& o, Engine& engine, std::string& error) {
     UiSystem::Ensure();
     engine.System<AudioSystem>();  // the null device until the window app opens a real one
     InstallContent(engine, ContentRoot(o));
+    // Materials are shared by every scene, so they are read once, before the first scene.
+    MaterialLibrary materials;
+    materials.LoadDirectory(ContentRoot(o) + "/materials");
+    materials.Register();
     InstallSceneNavMesh(engine);  // levels carry no baked mesh: it is built as they load
     SetNavMeshCacheFolder((std::filesystem::path(dir) / "navmesh").string());  // built meshes kept here
     return true;

@@ -54,12 +54,14 @@ std::string MeshRenderer::BuildKey() const {
         case Primitive::Plane:
             k = "plane:";
             Put(k, size);
+            Put(k, tileSize);
             k += std::to_string(subdivisions);
             break;
         case Primitive::HeightField:
             k = "heightfield:" + std::to_string(columns) + "x" + std::to_string(rows) + ":";
             Put(k, cellSize.x);
             Put(k, cellSize.y);
+            Put(k, tileSize);
             for (float h : heights) Put(k, h);
             break;
         case Primitive::Road:
@@ -164,6 +166,8 @@ std::shared_ptr<MeshData> MeshRenderer::meshData() {
             break;
         case Primitive::Plane:
             data_ = std::make_shared<MeshData>(MakePlane(Vec2(size.x, size.z), subdivisions));
+            if (tileSize > 0)
+                for (Vec2& uv : data_->uvs) uv *= Vec2(size.x, size.z) / tileSize;
             break;
         case Primitive::HeightField: {
             HeightFieldDesc d;
@@ -171,6 +175,10 @@ std::shared_ptr<MeshData> MeshRenderer::meshData() {
             d.rows = rows;
             d.cellSize = cellSize;
             d.heights = heights;
+            if (tileSize > 0 && columns > 1 && rows > 1)
+                d.uvTiling = Vec2(static_cast<float>(columns - 1) * cellSize.x,
+                                  static_cast<float>(rows - 1) * cellSize.y) /
+                             tileSize;
             data_ = std::make_shared<MeshData>(MakeHeightField(d));
             break;
         }
@@ -209,18 +217,20 @@ const std::string& MeshRenderer::meshKey() {
     return key_;
 }
 
+MaterialPtr MeshRenderer::OwnMaterial() {
+    if (!ownMaterial_) {
+        ownMaterial_ = std::make_shared<Material>();
+        ownMaterial_->name = (node() ? node()->name() : std::string("?")) + " (own)";
+    }
+    ownMaterial_->color = color;
+    // A see-through colour draws blended (blob shadows, glass).
+    ownMaterial_->transparent = color.w < 1.0f;
+    return ownMaterial_;
+}
+
 MaterialPtr MeshRenderer::sharedMaterial() {
     if (overrideMaterial_) return overrideMaterial_;
-    if (material.empty()) {
-        if (!ownMaterial_) {
-            ownMaterial_ = std::make_shared<Material>();
-            ownMaterial_->name = (node() ? node()->name() : std::string("?")) + " (own)";
-        }
-        ownMaterial_->color = color;
-        // A see-through colour draws blended (blob shadows, glass).
-        ownMaterial_->transparent = color.w < 1.0f;
-        return ownMaterial_;
-    }
+    if (material.empty()) return OwnMaterial();
     if (!resolved_ || resolvedName_ != material) {
         // Looked up again until it appears, so materials may be registered after the scene loads.
         resolved_ = Assets::Find<Material>(material);
@@ -228,10 +238,10 @@ MaterialPtr MeshRenderer::sharedMaterial() {
         if (!resolved_ && !reportedMissingMaterial_) {
             reportedMissingMaterial_ = true;
             LogWarning("MeshRenderer on " + (node() ? node()->name() : std::string("?")) +
-                       ": no material named \"" + material + "\"");
+                       ": no material named \"" + material + "\"; drawing its own colour");
         }
     }
-    return resolved_;
+    return resolved_ ? resolved_ : OwnMaterial();
 }
 
 void MeshRenderer::SetSharedMaterial(MaterialPtr m) {

@@ -1,7 +1,8 @@
 // MeshRenderer: draws its node's mesh with a material. The mesh is a procedural primitive
 // ("Box", "Cylinder", "Plane", "HeightField", "Road") built from the fields below, or, with no
 // primitive, a shared MeshData asset named by `mesh`. The material is a shared asset named by
-// `material` (every renderer naming it sees the same one), or a private one of `color`.
+// `material` (every renderer naming it sees the same one), or a private one of `color`; while the
+// named one is missing the renderer draws its own `color`.
 #pragma once
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     int rows = 0;
     Vec2 cellSize{1, 1};
     std::vector<float> heights;
+    // Height field and plane: metres of ground per texture repeat (0: one repeat over the whole
+    // shape), so a ground material tiles at the same scale on every map.
+    float tileSize = 0.0f;
     // Road along the spline through `points`, `width` wide, walls when wallHeight > 0.
     std::vector<Vec3> points;
     float width = 8.0f;
@@ -47,8 +51,8 @@ public:
 
     // The geometry drawn, built on first use; null (and a log line) when it cannot be built.
     std::shared_ptr<MeshData> meshData();
-    // The material drawn: the shared asset, or this renderer's own. Null when the named one is
-    // missing (logged once; the renderer then draws in magenta).
+    // The material drawn: the shared asset, or this renderer's own. While the named one is
+    // missing (logged once) it is this renderer's own, of `color`.
     MaterialPtr sharedMaterial();
     // Draws with this material from now on, whatever `material` names (null: back to the name).
     void SetSharedMaterial(MaterialPtr m);
@@ -68,6 +72,7 @@ public:
 
 private:
     std::string BuildKey() const;
+    MaterialPtr OwnMaterial();
     void ReleaseOwnUpload();
     std::shared_ptr<MeshData> data_;
     std::string key_;

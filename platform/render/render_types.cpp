@@ -37,6 +37,7 @@ void RegisterRenderTypes(Registry& registry) {
         .Field("rows", &MeshRenderer::rows)
         .Field("cellSize", &MeshRenderer::cellSize)
         .Field("heights", &MeshRenderer::heights)
+        .Field("tileSize", &MeshRenderer::tileSize)
         .Field("points", &MeshRenderer::points)
         .Field("width", &MeshRenderer::width)
         .Field("closed", &MeshRenderer::closed)

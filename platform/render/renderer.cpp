@@ -235,7 +235,14 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     int width = 0, height = 0;
+    size_t bytes = 0;  // GPU memory, mip levels included
 };
+
+// A full mip chain adds a third to the base level.
+size_t TextureBytes(int w, int h, size_t bytesPerPixel, bool mipmaps) {
+    const size_t base = static_cast<size_t>(w) * static_cast<size_t>(h) * bytesPerPixel;
+    return mipmaps ? base + base / 3 : base;
+}
 
 // Colour texture + depth buffer the cameras draw into.
 struct Target {
@@ -466,7 +473,14 @@ bool Renderer::Impl::Init(const RendererOptions& o) {
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 #endif
         fontTexture = TextureHandle{nextTexture++};
-        textures[fontTexture.id] = GpuTexture{id, font->atlasWidth(), font->atlasHeight()};
+#if VELMOR_GLES
+        const size_t fontPixelBytes = 4;
+#else
+        const size_t fontPixelBytes = 1;
+#endif
+        textures[fontTexture.id] =
+            GpuTexture{id, font->atlasWidth(), font->atlasHeight(),
+                       TextureBytes(font->atlasWidth(), font->atlasHeight(), fontPixelBytes, fo.mipmaps)};
     } else {
         LogError("Renderer: no font, text will not be drawn");
     }
@@ -996,7 +1010,8 @@ TextureHandle Renderer::CreateTexture(const Image& image, const TextureOptions& 
     }
     GLuint id = impl_->MakeTexture(image.width, image.height, GL_RGBA8, GL_RGBA, flipped.data(), options);
     TextureHandle h{impl_->nextTexture++};
-    impl_->textures[h.id] = GpuTexture{id, image.width, image.height};
+    impl_->textures[h.id] = GpuTexture{id, image.width, image.height,
+                                       TextureBytes(image.width, image.height, 4, options.mipmaps)};
     return h;
 }
 
@@ -1019,6 +1034,12 @@ void Renderer::ReleaseTexture(TextureHandle texture) {
     for (auto n = impl_->textureNames.begin(); n != impl_->textureNames.end();) {
         n = n->second == texture ? impl_->textureNames.erase(n) : std::next(n);
     }
+}
+
+size_t Renderer::textureBytes() const {
+    size_t sum = 0;
+    for (const auto& [id, t] : impl_->textures) sum += t.bytes;
+    return sum;
 }
 
 void Renderer::NameTexture(const std::string& name, TextureHandle texture) {

@@ -71,6 +71,8 @@ public:
     // Names a texture so materials and sprites can refer to it by name (a later name wins).
     void NameTexture(const std::string& name, TextureHandle texture);
     TextureHandle FindTexture(const std::string& name) const;
+    // GPU memory of the textures made so far (the font's included, mip levels counted).
+    size_t textureBytes() const;
     const FontAtlas* font() const;
 
     // --- frames ---

@@ -9,6 +9,7 @@
 
 #include "app/autoplay.h"
 #include "app/overlay.h"
+#include "app/runtime.h"
 #include "integration/content_fixture.h"
 #include "platform/path/follower_path.h"
 #include "platform/render/camera.h"
@@ -47,6 +48,13 @@ TEST_P(MapLook, HudTellsPlaceAndLapAndTheRoadStandsOut) {
     // Kept to the end of the process, as the other screenshot test does.
     static Renderer* r = Renderer::Create(ro).release();
     if (!r) GTEST_SKIP() << "no OpenGL 3.3 context on this display";
+    // The content's textures, as the window app uploads them: the ground and road materials name them.
+    static const bool uploaded = [] {
+        velmor::LoadContentTextures(*r, velmor::AppOptions{});
+        return true;
+    }();
+    ASSERT_TRUE(uploaded);
+    ASSERT_TRUE(r->FindTexture("ground/grass") && r->FindTexture("road/snow"));
     RenderSystem* rs = RenderSystem::Ensure();
     rs->Attach(r);
     rs->SetOverlay([](Frame& f) { velmor::DrawUi(*r, f); });
@@ -67,6 +75,8 @@ TEST_P(MapLook, HudTellsPlaceAndLapAndTheRoadStandsOut) {
     EXPECT_EQ(lap->text, "LAP 1/2");
 
     rs->Present(false);
+    std::cout << "texture memory after loading map " << map << ": " << r->textureBytes() << " bytes"
+              << std::endl;
     const std::filesystem::path dir(VELMOR_ARTIFACT_DIR);
     std::filesystem::create_directories(dir);
     const std::string file = (dir / ("race_look_map" + std::to_string(map) + ".png")).string();

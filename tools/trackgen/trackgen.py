@@ -63,6 +63,14 @@ FENCE_THICKNESS = 3.0
 FENCE_MIN_STEP = 6.0
 FENCE_MAX_STEP = 60.0
 FENCE_SAG = 0.25
+# Looks: the materials (content/materials/) each terrain style draws its ground and road with. The
+# map descriptions' colours stay on the meshes: they show if a material cannot be found.
+LOOKS = {
+    "hills": {"ground": "GroundMeadow", "road": "RoadDirt"},
+    "snow": {"ground": "GroundSnow", "road": "RoadSnow"},
+    "dunes": {"ground": "GroundSand", "road": "RoadDesert"},
+}
+GROUND_TILE = 16.0        # metres of ground per texture repeat
 SEEN_BY_CAMERAS = ~((1 << MINIMAP_LAYER) | (1 << WALL_LAYER))  # as the signed 32-bit mask content writes
 
 # Safety margins the checks enforce.
@@ -296,6 +304,10 @@ def instance(template, name, position=None, rotation=None, **over):
 # ------------------------------------------------------------------ one level of the race scene
 
 
+def look_of(desc):
+    return LOOKS[desc["env"]["terrain"]["style"]]
+
+
 def build_level(track, desc, level_index, drifts, drift_indices, timed=None):
     t = desc["track"]
     L = track.length
@@ -311,7 +323,8 @@ def build_level(track, desc, level_index, drifts, drift_indices, timed=None):
     ctrl = [r3(p) for p in track.spline.points]
     children.append(node("Road", components=[
         {"type": "MeshRenderer", "primitive": "road", "points": ctrl, "closed": True, "width": W,
-         "samplesPerSegment": 8, "uvLength": 10, "color": t["roadColor"], "publishAs": tag + "Road"},
+         "samplesPerSegment": 8, "uvLength": 10, "material": look_of(desc)["road"], "color": t["roadColor"],
+         "publishAs": tag + "Road"},
         {"type": "Physics.MeshCollider", "mesh": tag + "Road"}]))
     # What the cars hit: a fence of solid blocks along both edges, far taller than the visible wall
     # and on a layer no camera draws. Solid blocks, not a ribbon: a car shoved into the wall at
@@ -650,7 +663,8 @@ def build_env_scene(scene_name, track, desc, cut_scene_maps):
         # whole landscape into the level's navigation mesh, which only the track needs.
         node("Terrain", [terrain.x0, 0, terrain.z0], components=[
             {"type": "MeshRenderer", "primitive": "HeightField", "columns": terrain.cols, "rows": terrain.rows,
-             "cellSize": [terrain.cell, terrain.cell], "color": style["color"], "heights": heights}]),
+             "cellSize": [terrain.cell, terrain.cell], "material": look_of(desc)["ground"],
+             "tileSize": GROUND_TILE, "color": style["color"], "heights": heights}]),
         node("Props", children=build_props(track, terrain, env["props"], style.get("seed", 1) + 7)),
     ])
     cuts = node("CutScenes", components=[

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/material_library.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/render_system.h"
@@ -395,6 +396,58 @@ TEST_F(RenderGl, TexturesScrollWithTheMaterialOffset) {
     EXPECT_TRUE(Near(shifted.At(leftX, kH / 2), Color(0, 0, 1, 1))) << Str(shifted.At(leftX, kH / 2));
     EXPECT_TRUE(Near(shifted.At(rightX, kH / 2), kRed)) << Str(shifted.At(rightX, kH / 2));
     renderer_->ReleaseTexture(tex);
+}
+
+TEST_F(RenderGl, ContentMaterialsTileTheirNamedTextureAndShowTheirColourWithoutIt) {
+    Image stripes(2, 1);
+    stripes.Set(0, 0, kRed);
+    stripes.Set(1, 0, Color(0, 0, 1, 1));
+    TextureOptions crisp;
+    crisp.linear = false;
+    crisp.mipmaps = false;
+    const size_t bytesBefore = renderer_->textureBytes();
+    TextureHandle tex = renderer_->CreateTexture(stripes, crisp);
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(renderer_->textureBytes(), bytesBefore + 8) << "2 x 1 RGBA, no mip levels";
+    renderer_->NameTexture("test/stripes", tex);
+
+    MaterialLibrary lib;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(lib.AddDescriptions(R"({ "materials": {
+        "Stripes": { "texture": "test/stripes", "unlit": true },
+        "Doubled": { "texture": "test/stripes", "tiling": [2, 1], "unlit": true },
+        "Shifted": { "texture": "test/stripes", "tiling": [2, 1], "offset": [0.5, 0], "unlit": true },
+        "Lost": { "color": [0, 1, 0], "texture": "test/missing", "unlit": true } } })",
+                                    "test.json", errors))
+        << errors[0];
+    auto scene = [&](const char* material) {
+        return Draw([&](Frame& f) {
+            f.cameras.push_back(LookingForward(Vec3(0, 0, -3)));
+            f.world.items.push_back({box_, lib.Find(material), Mat4(1), 0});
+        });
+    };
+    const Color blue(0, 0, 1, 1);
+    // Across the front face u runs 0..1: these two points sit at about 0.3 and 0.7.
+    const int leftX = kW / 2 - 40, rightX = kW / 2 + 40, y = kH / 2;
+    struct Case {
+        const char* material;
+        Color left, right;
+    };
+    for (const Case& c :
+         {Case{"Stripes", kRed, blue}, Case{"Doubled", blue, kRed}, Case{"Shifted", kRed, blue}}) {
+        Image img = scene(c.material);
+        EXPECT_TRUE(Near(img.At(leftX, y), c.left)) << c.material << " " << Str(img.At(leftX, y));
+        EXPECT_TRUE(Near(img.At(rightX, y), c.right)) << c.material << " " << Str(img.At(rightX, y));
+    }
+
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        Image img = scene("Lost");
+        EXPECT_TRUE(Near(img.At(leftX, y), Color(0, 1, 0, 1))) << Str(img.At(leftX, y));
+    }
+    EXPECT_EQ(log.Count("names texture test/missing"), 1u);
+    renderer_->ReleaseTexture(tex);
+    EXPECT_EQ(renderer_->textureBytes(), bytesBefore);
 }
 
 TEST_F(RenderGl, ParticlesAndWorldTextFaceTheCamera) {

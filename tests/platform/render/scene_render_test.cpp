@@ -195,6 +195,7 @@ TEST_F(RenderScene, NamedMaterialsAreSharedAndOwnMaterialsFollowColour) {
     plain->color = {1, 0, 0, 1};
     MeshRenderer* lost = AddBox("Lost", {0, 0, 0});
     lost->material = "Chrome";
+    lost->color = {0.2f, 0.3f, 0.4f, 1};
     engine.Frame();
 
     ASSERT_EQ(a->sharedMaterial(), road);
@@ -207,11 +208,13 @@ TEST_F(RenderScene, NamedMaterialsAreSharedAndOwnMaterialsFollowColour) {
     LogCapture log;
     Frame f = Collect();
     Collect();
-    EXPECT_EQ(f.world.items[3].material, nullptr) << "drawn as missing";
+    ASSERT_NE(f.world.items[3].material, nullptr);
+    EXPECT_EQ(f.world.items[3].material->color, Color(0.2f, 0.3f, 0.4f, 1)) << "drawn in its own colour";
     EXPECT_EQ(log.Count("no material named \"Chrome\""), 1u);
     // Registered late, it is picked up.
-    Assets::Add<Material>("Chrome", std::make_shared<Material>());
-    EXPECT_NE(lost->sharedMaterial(), nullptr);
+    auto chrome = std::make_shared<Material>();
+    Assets::Add<Material>("Chrome", chrome);
+    EXPECT_EQ(lost->sharedMaterial(), chrome);
     auto gold = std::make_shared<Material>();
     a->SetSharedMaterial(gold);
     EXPECT_EQ(a->sharedMaterial(), gold);
