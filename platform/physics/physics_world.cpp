@@ -834,6 +834,12 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
     if (b.kinematic) {
         // Moving the target (not teleporting) gives the body the velocity that pushes others.
         const btTransform f = BodyTarget(b) * b.comFrame;
+        // Its node was touched but ended where it was (the game often sets a pose it already has):
+        // with the same shape the bounding box stands, and the step refreshes it anyway.
+        if (!b.teleport && !b.poseDirty && f == rb.getWorldTransform()) {
+            b.seenVersion = n->transformVersion();
+            return;
+        }
         rb.setWorldTransform(f);
         if (b.teleport) {
             rb.setInterpolationWorldTransform(f);
