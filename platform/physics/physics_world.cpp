@@ -29,6 +29,8 @@ constexpr float kRestingOverlap = 0.005f;
 // Below Bullet's defaults (0.8 m/s, 1 rad/s), which put slowly rolling bodies to sleep.
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+constexpr int kPooledManifolds = 256;
+constexpr int kPooledAlgorithms = 512;
 
 float Finite(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
@@ -158,8 +160,18 @@ struct PhysicsWorld::Impl {
     }
     ~Impl();
 
+    // Bullet's pools of contact manifolds and pair algorithms are made and written through when the
+    // world is; its defaults (4096 of each, megabytes) cost a race's start more than its contacts
+    // ever need. Past the pool Bullet takes memory from the heap.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = kPooledManifolds;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledAlgorithms;
+        return info;
+    }
+
     PhysicsWorld& owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
