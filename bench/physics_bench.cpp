@@ -202,4 +202,34 @@ void BM_Raycasts1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycasts1000)->Unit(benchmark::kMicrosecond);
 
+// 1,000 chase-camera sweeps: a 0.4 m ball from above a car on the track back 7.5 m to where the
+// camera wants to be, turned to either side; nearly all find nothing in the way.
+void BM_CameraSphereCasts1000(benchmark::State& state) {
+    RaceWorld w;
+    struct Sweep {
+        Vec3 origin, dir;
+    };
+    std::vector<Sweep> sweeps;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> angle(0, 2 * math::kPi), across(-5, 5), turn(-0.6f, 0.6f);
+    for (int i = 0; i < 1000; ++i) {
+        const float a = angle(rng);
+        const Vec3 look = OnRing(a, kRadius + across(rng), 1.5f);
+        const Vec3 back = OnRing(a - 0.05f, kRadius, 1.5f) - look;
+        const Vec3 flat = glm::normalize(Vec3(back.x, 0, back.z));
+        const Vec3 side = glm::cross(flat, Vec3(0, 1, 0)) * turn(rng);
+        sweeps.push_back({look, glm::normalize(flat + side + Vec3(0, 0.15f, 0))});
+    }
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        RaycastHit hit;
+        for (const Sweep& s : sweeps)
+            hits += w.world->SphereCast(s.origin, 0.4f, s.dir, 7.5f, hit, kAllLayers) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_CameraSphereCasts1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

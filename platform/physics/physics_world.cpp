@@ -23,12 +23,17 @@ using namespace physics_detail;
 
 namespace {
 
+struct QueryRules;
+
 // Solid surfaces this close count as touching, so resting contacts do not flicker on and off.
 constexpr float kContactOffset = 0.01f;
 constexpr float kRestingOverlap = 0.005f;
 // Below Bullet's defaults (0.8 m/s, 1 rad/s), which put slowly rolling bodies to sleep.
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+constexpr int kPooledManifolds = 256;
+constexpr float kSweepSlack = 0.1f;
+constexpr int kPooledAlgorithms = 512;
 
 float Finite(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
@@ -158,8 +163,18 @@ struct PhysicsWorld::Impl {
     }
     ~Impl();
 
+    // Bullet's pools of contact manifolds and pair algorithms are made and written through when the
+    // world is; its defaults (4096 of each, megabytes) cost a race's start more than its contacts
+    // ever need. Past the pool Bullet takes memory from the heap.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = kPooledManifolds;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = kPooledAlgorithms;
+        return info;
+    }
+
     PhysicsWorld& owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -327,6 +342,8 @@ struct PhysicsWorld::Impl {
         }
         return far + 1.0f;
     }
+    // True when a sphere of `radius` swept from `from` to `to` surely meets nothing the rules let in.
+    bool PathIsClear(Vec3 from, Vec3 to, float radius, const QueryRules& rules);
     bool HitsTriggers(QueryTriggers q) const {
         return q == QueryTriggers::Collide || (q == QueryTriggers::UseGlobal && owner.queriesHitTriggers);
     }
@@ -834,6 +851,12 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
     if (b.kinematic) {
         // Moving the target (not teleporting) gives the body the velocity that pushes others.
         const btTransform f = BodyTarget(b) * b.comFrame;
+        // Its node was touched but ended where it was (the game often sets a pose it already has):
+        // with the same shape the bounding box stands, and the step refreshes it anyway.
+        if (!b.teleport && !b.poseDirty && f == rb.getWorldTransform()) {
+            b.seenVersion = n->transformVersion();
+            return;
+        }
         rb.setWorldTransform(f);
         if (b.teleport) {
             rb.setInterpolationWorldTransform(f);
@@ -1182,6 +1205,111 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether the segment from `a` to `b` meets the box [lo, hi].
+bool SegmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
+    const btVector3 d = b - a;
+    btScalar enter = 0, exit = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < lo[i] || a[i] > hi[i]) return false;
+            continue;
+        }
+        btScalar t0 = (lo[i] - a[i]) / d[i], t1 = (hi[i] - a[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+        if (enter > exit) return false;
+    }
+    return true;
+}
+
+// Whether anything a sphere cast may hit could lie within `reach` of its path (the sphere's radius
+// and some slack). When nothing can, the sweep, costly against meshes, would find nothing and is
+// left out. Each test only rules things out (the box around a shape; a triangle by its box and its
+// plane), so anything in doubt goes to the sweep and the answer stays the sweep's.
+struct PathClear : btDbvt::ICollide {
+    PathClear(const btVector3& from, const btVector3& to, btScalar r, const QueryRules& q)
+        : a(from), b(to), reach(r), rules(q) {}
+    btVector3 a, b;
+    btScalar reach;
+    const QueryRules& rules;
+    bool clear = true;
+
+    bool BoxNear(btVector3 lo, btVector3 hi, const btVector3& from, const btVector3& to) const {
+        const btVector3 grow(reach, reach, reach);
+        return SegmentMeetsBox(from, to, lo - grow, hi + grow);
+    }
+
+    struct Triangles : btTriangleCallback {
+        Triangles(const PathClear& o, const btVector3& from, const btVector3& to)
+            : owner(o), la(from), lb(to) {}
+        const PathClear& owner;
+        btVector3 la, lb;
+        bool near = false;
+        void processTriangle(btVector3* t, int, int) override {
+            if (near) return;
+            btVector3 lo = t[0], hi = t[0];
+            lo.setMin(t[1]);
+            lo.setMin(t[2]);
+            hi.setMax(t[1]);
+            hi.setMax(t[2]);
+            if (!owner.BoxNear(lo, hi, la, lb)) return;
+            const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+            const btScalar len = n.length();
+            if (len > btScalar(1e-9)) {
+                const btScalar da = n.dot(la - t[0]) / len, db = n.dot(lb - t[0]) / len;
+                if ((da > owner.reach && db > owner.reach) || (da < -owner.reach && db < -owner.reach))
+                    return;
+            }
+            near = true;
+        }
+    };
+
+    void Process(const btDbvtNode* leaf) override {
+        if (!clear) return;
+        const auto* object = static_cast<const btCollisionObject*>(
+            static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
+        if (!rules.ObjectPasses(object)) return;
+        const ObjectInfo& info = *InfoOf(object);
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = *static_cast<const btCompoundShape*>(shape);
+            for (int i = 0, n = compound.getNumChildShapes(); i < n && clear; ++i) {
+                if (!rules.Accepts(ResolveChild(info, i))) continue;
+                if (ShapeNear(*compound.getChildShape(i), pose * compound.getChildTransform(i)))
+                    clear = false;
+            }
+            return;
+        }
+        if (!rules.Accepts(ResolveChild(info, -1))) return;
+        if (shape->isConcave()) {
+            // In the shape's own space, where the path keeps its length and distances.
+            Triangles near(*this, pose.invXform(a), pose.invXform(b));
+            btVector3 boxLo = near.la, boxHi = near.la;
+            boxLo.setMin(near.lb);
+            boxHi.setMax(near.lb);
+            const btVector3 grow(reach, reach, reach);
+            static_cast<const btConcaveShape*>(shape)->processAllTriangles(&near, boxLo - grow, boxHi + grow);
+            if (near.near) clear = false;
+            return;
+        }
+        if (ShapeNear(*shape, pose)) clear = false;
+    }
+
+    // A convex shape: a box by its faces in its own axes (a tilted road piece's world box is
+    // large), anything else by the box around it.
+    bool ShapeNear(const btCollisionShape& shape, const btTransform& pose) const {
+        if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            return BoxNear(-half, half, pose.invXform(a), pose.invXform(b));
+        }
+        btVector3 lo, hi;
+        shape.getAabb(pose, lo, hi);
+        return BoxNear(lo, hi, a, b);
+    }
+};
+
 RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach, bool usePoint) {
     RaycastHit h;
     h.collider = f.collider->owner;
@@ -1226,6 +1354,22 @@ bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance
 }
 
 }  // namespace
+
+bool PhysicsWorld::Impl::PathIsClear(Vec3 from, Vec3 to, float radius, const QueryRules& rules) {
+    // Slack beyond the radius for the margins Bullet puts around shapes.
+    const btScalar reach = radius * btScalar(1.05) + kSweepSlack;
+    PathClear test(ToBt(from), ToBt(to), reach, rules);
+    btVector3 lo = test.a, hi = test.a;
+    lo.setMin(test.b);
+    hi.setMax(test.b);
+    const btVector3 grow(reach, reach, reach);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (tree.m_root) tree.collideTV(tree.m_root, box, test);
+        if (!test.clear) return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- PhysicsWorld
 
@@ -1334,6 +1478,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     impl_->EnsureSynced();
     const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
+    if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
     SweepCallback cb(rules, false);
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
@@ -1356,6 +1501,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
     impl_->EnsureSynced();
     const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
+    if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
     SweepCallback cb(rules, true);
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));

@@ -1,5 +1,6 @@
 #include "platform/physics/ray_test.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <LinearMath/btAabbUtil2.h>
 
@@ -78,13 +79,22 @@ struct Walker : btBroadphaseRayCallback {
     btTransform fromT, toT;
     RayQuery& query;
 
-    // Whether the ray, cut short at the nearest hit so far, can reach the box (a part's bounds).
-    bool Reaches(const btVector3& lo, const btVector3& hi) const {
+    // How far along the ray (in metres) a hit can still come nearer than the nearest so far, with a
+    // little slack so that rounding never drops a hit level with the nearest one.
+    btScalar Reach() const {
+        return m_lambda_max * query.m_closestHitFraction * btScalar(1.0001) + btScalar(1e-4);
+    }
+    // Whether the ray, cut short at the nearest hit so far, can reach the box; `enter` is where.
+    bool Reaches(const btVector3& lo, const btVector3& hi, btScalar& enter) const {
         const btVector3 bounds[2] = {lo, hi};
-        // A little slack so that rounding never drops a hit level with the nearest one.
-        const btScalar reach = m_lambda_max * query.m_closestHitFraction * btScalar(1.0001) + btScalar(1e-4);
+        return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, Reach());
+    }
+    bool Reaches(const btVector3& lo, const btVector3& hi) const {
         btScalar enter = 0;
-        return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, reach);
+        return Reaches(lo, hi, enter);
+    }
+    bool Reaches(const btDbvtNode* node, btScalar& enter) const {
+        return Reaches(node->volume.Mins(), node->volume.Maxs(), enter);
     }
 
     void Report(const btCollisionObject* object, int part, const btVector3& worldNormal, btScalar fraction) {
@@ -146,11 +156,52 @@ struct Walker : btBroadphaseRayCallback {
     }
 };
 
+// Walks one of the broadphase's trees nearer branch first, and leaves out every branch that starts
+// beyond the nearest hit so far (the broadphase's own walk follows the whole ray to its end).
+void Walk(const btDbvt& tree, Walker& walker,
+          btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>>& stack) {
+    btScalar enter = 0;
+    if (!tree.m_root || !walker.Reaches(tree.m_root, enter)) return;
+    stack.resize(0);
+    stack.push_back({tree.m_root, enter});
+    while (stack.size() > 0) {
+        const auto [node, at] = stack[stack.size() - 1];
+        stack.pop_back();
+        if (at > walker.Reach()) continue;  // a nearer hit came in after it was put aside
+        if (node->isleaf()) {
+            if (!walker.process(static_cast<const btBroadphaseProxy*>(node->data))) return;
+            continue;
+        }
+        btScalar e0 = 0, e1 = 0;
+        const bool in0 = walker.Reaches(node->childs[0], e0);
+        const bool in1 = walker.Reaches(node->childs[1], e1);
+        if (in0 && in1) {
+            const bool firstNearer = e0 <= e1;
+            stack.push_back(firstNearer ? std::make_pair(node->childs[1], e1)
+                                        : std::make_pair(node->childs[0], e0));
+            stack.push_back(firstNearer ? std::make_pair(node->childs[0], e0)
+                                        : std::make_pair(node->childs[1], e1));
+        } else if (in0) {
+            stack.push_back({node->childs[0], e0});
+        } else if (in1) {
+            stack.push_back({node->childs[1], e1});
+        }
+    }
+}
+
 }  // namespace
 
 void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
     Walker walker(from, to, query);
-    world.getBroadphase()->rayTest(from, to, walker);
+    auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
+    if (!dbvt) {
+        world.getBroadphase()->rayTest(from, to, walker);
+        return;
+    }
+    thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
+    // Moving objects first, as the broadphase itself does.
+    Walk(dbvt->m_sets[0], walker, stack);
+    Walk(dbvt->m_sets[1], walker, stack);
 }
 
 }  // namespace platform::physics_detail

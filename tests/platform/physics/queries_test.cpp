@@ -6,7 +6,9 @@
 #include <string>
 
 #include "physics_fixture.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/physics/mesh_collider.h"
 
 using namespace physicstest;
 
@@ -355,6 +357,59 @@ TEST(SphereCast, ReportsHowFarTheCentreTravelled) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].node(), post);
     EXPECT_EQ(all[1].node()->name(), "Ground");
+}
+
+// A ball sliding along a tilted surface, just inside or just beyond its radius from it: tilted
+// shapes have world boxes far larger than themselves, so only the shape itself can tell.
+TEST(SphereCast, GrazesTiltedShapesExactlyAtItsRadius) {
+    enum class Kind { StaticBox, MeshQuad, BodyPart };
+    struct Case {
+        const char* name;
+        Kind kind;
+        float gap;  // from the surface to the ball's path, against the radius of 0.5
+        bool hits;
+    };
+    const Case cases[] = {
+        {"box inside", Kind::StaticBox, 0.45f, true}, {"box beyond", Kind::StaticBox, 0.65f, false},
+        {"mesh inside", Kind::MeshQuad, 0.45f, true}, {"mesh beyond", Kind::MeshQuad, 0.65f, false},
+        {"part inside", Kind::BodyPart, 0.45f, true}, {"part beyond", Kind::BodyPart, 0.65f, false},
+    };
+    auto quad = std::make_shared<MeshData>();
+    quad->positions = {{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    Assets::Add<MeshData>("tilted-quad", quad);
+    const Quat tilt = glm::angleAxis(glm::radians(30.0f), Vec3(0, 0, 1));
+    const Vec3 centre(5, 3, 0);
+    const float half = 0.5f;  // boxes are 4 x 1 x 4: the top face is half a metre above the centre
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Node* target = nullptr;
+        float surface = half;
+        switch (c.kind) {
+            case Kind::StaticBox:
+                target = f.Box("Target", centre, Vec3(4, 1, 4));
+                break;
+            case Kind::MeshQuad:
+                target = f.Make("Target", centre);
+                target->AddComponent<MeshCollider>("tilted-quad");
+                surface = 0;
+                break;
+            case Kind::BodyPart:
+                target = f.BodyBox("Target", centre, Vec3(4, 1, 4), true);
+                break;
+        }
+        target->SetRotation(tilt);
+        const Vec3 up = tilt * Vec3(0, 1, 0);
+        const Vec3 start = centre + up * (surface + c.gap) - Vec3(0, 0, 10);
+        RaycastHit hit;
+        const bool got = f.world.SphereCast(start, 0.5f, Vec3(0, 0, 1), 20, hit);
+        EXPECT_EQ(got, c.hits);
+        if (got) {
+            EXPECT_EQ(hit.node(), target);
+        }
+        EXPECT_EQ(f.world.SphereCastAll(start, 0.5f, Vec3(0, 0, 1), 20).size(), c.hits ? 1u : 0u);
+    }
 }
 
 TEST(Overlap, FindsWhatTouchesTheVolumeInSerialOrder) {
