@@ -227,8 +227,7 @@ void Node::InvalidateWorld() {
     for (auto& c : children_) c->InvalidateWorld();
 }
 
-void Node::UpdateWorld() const {
-    if (!worldStale_) return;
+void Node::RecomputeWorld() const {
     const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
         parent_->UpdateWorld();
@@ -246,11 +245,6 @@ void Node::UpdateWorld() const {
     }
     inverseStale_ = true;
     worldStale_ = false;
-}
-
-uint64_t Node::transformVersion() const {
-    UpdateWorld();
-    return worldVersion_;
 }
 
 void Node::AddTransformListener(TransformListener* l) {
@@ -286,16 +280,6 @@ Mat4 Node::worldToLocal() const {
         inverseStale_ = false;
     }
     return worldInverse_;
-}
-
-Vec3 Node::position() const {
-    UpdateWorld();
-    return worldPosition_;
-}
-
-Quat Node::rotation() const {
-    UpdateWorld();
-    return worldRotation_;
 }
 
 Vec3 Node::lossyScale() const {

@@ -83,8 +83,14 @@ public:
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(math::FromEuler(e)); }
     void SetLocalScale(Vec3 s);
 
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const {
+        UpdateWorld();
+        return worldPosition_;
+    }
+    Quat rotation() const {
+        UpdateWorld();
+        return worldRotation_;
+    }
     Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
     Vec3 lossyScale() const;
     void SetPosition(Vec3 p);
@@ -110,7 +116,10 @@ public:
     // its position swings round the point and its rotation turns with it.
     void RotateAround(Vec3 point, Vec3 axis, float degrees);
     // Bumped whenever this node's or an ancestor's transform is written.
-    uint64_t transformVersion() const;
+    uint64_t transformVersion() const {
+        UpdateWorld();
+        return worldVersion_;
+    }
     // Bumped whenever this node's own local transform is written (or it changes parent).
     uint64_t localTransformVersion() const { return localVersion_; }
 
@@ -191,7 +200,11 @@ private:
     // Marks the cached world transform of this node and everything below it stale.
     void InvalidateWorld();
     // Brings the cached world transform up to date (parents first).
-    void UpdateWorld() const;
+    // Inline for the common case of a fresh transform; RecomputeWorld does the work.
+    void UpdateWorld() const {
+        if (worldStale_) RecomputeWorld();
+    }
+    void RecomputeWorld() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);

@@ -4,10 +4,7 @@
 
 namespace platform {
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using Slot = HandleSlot;
 struct Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays unused
     std::vector<uint32_t> freeList;
@@ -27,6 +24,8 @@ Object::Object() {
     } else {
         index_ = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back(Slot{});
+        slots_ = t.slots.data();
+        slotCount_ = t.slots.size();
     }
     t.slots[index_].object = this;
     generation_ = t.slots[index_].generation;
@@ -52,13 +51,8 @@ void Object::MarkDestroyed() {
     if (++s.generation == 0) s.generation = 1;
 }
 
-Object* Object::Resolve(uint32_t index, uint32_t generation) {
-    Table& t = table();
-    if (index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[index];
-    return s.generation == generation ? s.object : nullptr;
+size_t Object::LiveObjectCount() {
+    return table().live;
 }
-
-size_t Object::LiveObjectCount() { return table().live; }
 
 }  // namespace platform

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+class Object;
+// One entry of the handle table: the object a handle index names now, and its generation.
+struct HandleSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+
 class Object {
 public:
     Object();
@@ -20,8 +27,13 @@ public:
     uint32_t handleIndex() const { return index_; }
     uint32_t handleGeneration() const { return generation_; }
 
-    // Looks up a live object by handle; null when it is gone or being destroyed.
-    static Object* Resolve(uint32_t index, uint32_t generation);
+    // Looks up a live object by handle; null when it is gone or being destroyed. Inline: handles
+    // are read many times a frame.
+    static Object* Resolve(uint32_t index, uint32_t generation) {
+        if (index >= slotCount_) return nullptr;
+        const HandleSlot& s = slots_[index];
+        return s.generation == generation ? s.object : nullptr;
+    }
     static size_t LiveObjectCount();
 
 protected:
@@ -30,6 +42,9 @@ protected:
 
 private:
     friend class Engine;
+    // The handle table's storage as last grown (constant-initialised, so safe before any object).
+    static inline const HandleSlot* slots_ = nullptr;
+    static inline size_t slotCount_ = 0;
     uint32_t index_;
     uint32_t generation_;
     bool destroyed_ = false;
