@@ -118,4 +118,20 @@ TEST(Options, AScreenshotNeedsAWindowRun) {
     EXPECT_NE(velmor::ScreenshotRefusal(o, true).find("screenshot line"), std::string::npos);
 }
 
+// --keydrive takes a map index and nothing else.
+TEST(KeyDriveOption, AMapIndexLandsInTheOptions) {
+    EXPECT_EQ(Parse({}).options.keydrive, -1);
+    EXPECT_EQ(Parse({"--keydrive", "0"}).options.keydrive, 0);
+    EXPECT_EQ(Parse({"--keydrive", "3"}).options.keydrive, 3);
+}
+
+TEST(KeyDriveOption, AnythingElseIsRefused) {
+    for (const char* bad : {"-1", "x", "1001", "2:1", ""}) {
+        const Parsed p = Parse({"--keydrive", bad});
+        EXPECT_FALSE(p.ok) << bad;
+        EXPECT_EQ(p.exit, 2) << bad;
+        EXPECT_EQ(p.message, std::string("--keydrive: expected a map index from 0 to 1000, found ") + bad);
+    }
+}
+
 }  // namespace
