@@ -38,7 +38,8 @@ public:
     virtual void OnEnable() {}
     virtual void OnStart() {}
     // The empty defaults of the per-frame callbacks mark the component, so the engine stops
-    // calling what a type does not override.
+    // calling what a type does not override. An override must not call these defaults: the
+    // first call would stop the callback for good.
     virtual void OnUpdate() { skips_ |= kSkipUpdate; }
     virtual void OnLateUpdate() { skips_ |= kSkipLateUpdate; }
     virtual void OnPhysicsStep() { skips_ |= kSkipPhysicsStep; }
