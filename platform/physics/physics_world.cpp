@@ -195,12 +195,28 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> moved;
     std::vector<ColliderState*> movedScratch;
 
-    // Queries see current transforms: only what moved is pushed to Bullet.
-    void EnsureSynced() {
+    // Kinematic bodies moved by the game since their broadphase boxes were last filed. The game
+    // moves each car several times a frame with ray casts in between: rays test these directly
+    // and pass over their stale entries, and the boxes are filed once, before anything else reads
+    // the broadphase.
+    std::vector<const btCollisionObject*> unfiled;
+
+    // Queries see current transforms: only what moved is pushed to Bullet. Only ray casts can
+    // do without the broadphase boxes of unfiled bodies.
+    void EnsureSynced(bool rays = false) {
         if (dirty)
             Sync();
         else
             SyncMoved();
+        if (!rays) FileMoved();
+    }
+    void FileMoved() {
+        for (const btCollisionObject* o : unfiled)
+            if (o->getBroadphaseHandle()) world.updateSingleAabb(const_cast<btCollisionObject*>(o));
+        unfiled.clear();
+    }
+    void LeaveUnfiled(btRigidBody& rb) {
+        if (std::find(unfiled.begin(), unfiled.end(), &rb) == unfiled.end()) unfiled.push_back(&rb);
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -334,6 +350,12 @@ struct PhysicsWorld::Impl {
     float Reach(Vec3 origin) const {
         btVector3 lo, hi;
         broadphase.getBroadphaseAabb(lo, hi);
+        for (const btCollisionObject* o : unfiled) {
+            btVector3 olo, ohi;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), olo, ohi);
+            lo.setMin(olo);
+            hi.setMax(ohi);
+        }
         float far = 0;
         for (int i = 0; i < 8; ++i) {
             const btVector3 c((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
@@ -427,6 +449,7 @@ void PhysicsWorld::Impl::RemoveBody(BodyState& b, bool notify) {
         s->attachDirty = true;
     }
     WakeTouching(b.rb.get());
+    unfiled.erase(std::remove(unfiled.begin(), unfiled.end(), b.rb.get()), unfiled.end());
     world.removeRigidBody(b.rb.get());
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &b), bodies.end());
     Access::Slot(*b.owner).reset();
@@ -867,7 +890,7 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
                 static_cast<btRigidBody*>(s->object.get())->setInterpolationWorldTransform(base * s->rel);
             b.teleport = false;
         }
-        world.updateSingleAabb(&rb);
+        LeaveUnfiled(rb);
     } else {
         if (b.hasMovePosition || b.hasMoveRotation) {
             const btTransform t = BodyTarget(b);
@@ -891,6 +914,7 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
 
 void PhysicsWorld::Impl::Step(float dt) {
     Sync();
+    FileMoved();
     for (BodyState* b : bodies) {
         b->lastLinear = b->rb->getLinearVelocity();
         b->lastAngular = b->rb->getAngularVelocity();
@@ -1443,11 +1467,12 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(true);
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb, impl_->unfiled.data(),
+            static_cast<int>(impl_->unfiled.size()));
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1458,11 +1483,12 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(true);
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb, impl_->unfiled.data(),
+            static_cast<int>(impl_->unfiled.size()));
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 

@@ -78,6 +78,14 @@ struct Walker : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform fromT, toT;
     RayQuery& query;
+    const btCollisionObject* const* stale = nullptr;
+    int staleCount = 0;
+
+    bool IsStale(const btCollisionObject* object) const {
+        for (int i = 0; i < staleCount; ++i)
+            if (stale[i] == object) return true;
+        return false;
+    }
 
     // How far along the ray (in metres) a hit can still come nearer than the nearest so far, with a
     // little slack so that rounding never drops a hit level with the nearest one.
@@ -134,8 +142,13 @@ struct Walker : btBroadphaseRayCallback {
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
-        if (query.m_closestHitFraction == 0) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (IsStale(object)) return query.m_closestHitFraction != 0;  // tested on its own
+        return Test(object);
+    }
+
+    bool Test(btCollisionObject* object) {
+        if (query.m_closestHitFraction == 0) return false;  // nothing can come nearer
         if (!query.needsCollision(object->getBroadphaseHandle())) return true;
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
@@ -191,17 +204,27 @@ void Walk(const btDbvt& tree, Walker& walker,
 
 }  // namespace
 
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query,
+             const btCollisionObject* const* stale, int staleCount) {
     Walker walker(from, to, query);
+    walker.stale = stale;
+    walker.staleCount = staleCount;
     auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
     if (!dbvt) {
         world.getBroadphase()->rayTest(from, to, walker);
-        return;
+    } else {
+        thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
+        // Moving objects first, as the broadphase itself does.
+        Walk(dbvt->m_sets[0], walker, stack);
+        Walk(dbvt->m_sets[1], walker, stack);
     }
-    thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
-    // Moving objects first, as the broadphase itself does.
-    Walk(dbvt->m_sets[0], walker, stack);
-    Walk(dbvt->m_sets[1], walker, stack);
+    for (int i = 0; i < staleCount; ++i) {
+        auto* object = const_cast<btCollisionObject*>(stale[i]);
+        if (!object->getBroadphaseHandle()) continue;
+        btVector3 lo, hi;
+        object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
+        if (walker.Reaches(lo, hi) && !walker.Test(object)) break;
+    }
 }
 
 }  // namespace platform::physics_detail

@@ -20,6 +20,9 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& h
                   btScalar& fraction, btVector3& normal);
 
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query);
+// The `staleCount` objects at `stale` moved since their broadphase boxes were last filed: their
+// entries in the broadphase are passed over and the objects themselves tested at their current pose.
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query,
+             const btCollisionObject* const* stale = nullptr, int staleCount = 0);
 
 }  // namespace platform::physics_detail

@@ -259,6 +259,62 @@ TEST(Raycast, SeesNodesMovedSinceTheLastStep) {
     EXPECT_EQ(hit.node(), door);
 }
 
+// A kinematic car moved several times between steps, with casts in between: every cast sees it
+// where it is now, however far from where the last step left it, and one taken out meanwhile is
+// gone from the next cast.
+TEST(Raycast, KinematicBodyMovedAgainAndAgainBetweenSteps) {
+    Fixture f;
+    f.Box("Wall", Vec3(0, 0, 60), Vec3(2));
+    Node* car = f.BodyBox("Car", Vec3(0, 0, 40), Vec3(2), true);
+    Node* other = f.BodyBox("Other", Vec3(30, 0, 0), Vec3(2), true);
+    f.Steps(1);
+    struct Move {
+        Vec3 to;
+        float distance;  // to the nearest hit along +z from the origin
+        const char* hit;
+    };
+    const Move moves[] = {
+        {Vec3(0, 0, 20), 19.0f, "Car"},   // nearer than before
+        {Vec3(0, 0, 5), 4.0f, "Car"},     // nearer again, far outside its old box
+        {Vec3(50, 0, 5), 59.0f, "Wall"},  // out of the way
+        {Vec3(0, 0, 10), 9.0f, "Car"},    // back
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.to.z + m.to.x);
+        car->SetPosition(m.to);
+        other->SetPosition(other->position() + Vec3(0, 0, 1));
+        RaycastHit hit;
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node()->name(), m.hit);
+        EXPECT_NEAR(hit.distance, m.distance, 1e-3f);
+        const std::vector<RaycastHit> all = f.world.RaycastAll(Vec3(0), Vec3(0, 0, 1), 100);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front().node()->name(), m.hit);
+        EXPECT_EQ(all.size(), m.hit == std::string("Car") ? 2u : 1u);
+        // The other car, moved too, is found crosswise.
+        ASSERT_TRUE(f.world.Raycast(Vec3(0, 0, other->position().z), Vec3(1, 0, 0), 100, hit));
+        EXPECT_EQ(hit.node(), other);
+        EXPECT_NEAR(hit.distance, 29.0f, 1e-3f);
+    }
+    // Casts that read the broadphase boxes see the car where it is too.
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.SphereCast(Vec3(0), 0.5f, Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), car);
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-2f);
+    car->SetPosition(Vec3(0, 0, 30));
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node(), car);
+    EXPECT_EQ(f.world.OverlapSphere(Vec3(0, 0, 30), 0.5f).size(), 1u);
+    car->SetPosition(Vec3(0, 0, 20));
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    Engine::Destroy(car);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node()->name(), "Wall");
+    f.Steps(1);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node()->name(), "Wall");
+}
+
 TEST(Raycast, ChildColliderMovedWithinItsBody) {
     Fixture f;
     Node* body = f.Make("Body", Vec3(0));
