@@ -199,7 +199,10 @@ struct PhysicsWorld::Impl {
     // moves each car several times a frame with ray casts in between: rays test these directly
     // and pass over their stale entries, and the boxes are filed once, before anything else reads
     // the broadphase.
-    std::vector<const btCollisionObject*> unfiled;
+    std::vector<StaleObject> unfiled;
+    // The box around every unfiled body, for the length of unlimited casts.
+    btVector3 reachLo{0, 0, 0}, reachHi{0, 0, 0};
+    bool reachFresh = false;
 
     // Queries see current transforms: only what moved is pushed to Bullet. Only ray casts can
     // do without the broadphase boxes of unfiled bodies.
@@ -211,12 +214,26 @@ struct PhysicsWorld::Impl {
         if (!rays) FileMoved();
     }
     void FileMoved() {
-        for (const btCollisionObject* o : unfiled)
-            if (o->getBroadphaseHandle()) world.updateSingleAabb(const_cast<btCollisionObject*>(o));
+        for (const StaleObject& u : unfiled)
+            if (u.object->getBroadphaseHandle())
+                world.updateSingleAabb(const_cast<btCollisionObject*>(u.object));
         unfiled.clear();
+        reachFresh = false;
     }
     void LeaveUnfiled(btRigidBody& rb) {
-        if (std::find(unfiled.begin(), unfiled.end(), &rb) == unfiled.end()) unfiled.push_back(&rb);
+        auto it = std::find_if(unfiled.begin(), unfiled.end(),
+                               [&](const StaleObject& u) { return u.object == &rb; });
+        if (it == unfiled.end()) it = unfiled.insert(unfiled.end(), StaleObject{&rb});
+        rb.getCollisionShape()->getAabb(rb.getWorldTransform(), it->lo, it->hi);
+        reachFresh = false;
+    }
+    // Its broadphase box was just made afresh (or it left the world).
+    void Filed(const btCollisionObject* o) {
+        const auto it =
+            std::find_if(unfiled.begin(), unfiled.end(), [&](const StaleObject& u) { return u.object == o; });
+        if (it == unfiled.end()) return;
+        unfiled.erase(it);
+        reachFresh = false;
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -264,6 +281,7 @@ struct PhysicsWorld::Impl {
     void RefreshObject(btCollisionObject* o) {
         if (!o || !o->getBroadphaseHandle()) return;
         world.refreshBroadphaseProxy(o);
+        Filed(o);
         Wake(o);
     }
     // Static objects stay asleep, as Bullet keeps its own static bodies: the step then leaves their
@@ -347,14 +365,21 @@ struct PhysicsWorld::Impl {
     static void SendTo(Node* n, const Event& e, Collider& self, Collider& other, const Contact& contact);
 
     // --- queries
-    float Reach(Vec3 origin) const {
+    float Reach(Vec3 origin) {
         btVector3 lo, hi;
         broadphase.getBroadphaseAabb(lo, hi);
-        for (const btCollisionObject* o : unfiled) {
-            btVector3 olo, ohi;
-            o->getCollisionShape()->getAabb(o->getWorldTransform(), olo, ohi);
-            lo.setMin(olo);
-            hi.setMax(ohi);
+        if (!unfiled.empty()) {
+            if (!reachFresh) {
+                reachLo = unfiled.front().lo;
+                reachHi = unfiled.front().hi;
+                for (const StaleObject& u : unfiled) {
+                    reachLo.setMin(u.lo);
+                    reachHi.setMax(u.hi);
+                }
+                reachFresh = true;
+            }
+            lo.setMin(reachLo);
+            hi.setMax(reachHi);
         }
         float far = 0;
         for (int i = 0; i < 8; ++i) {
@@ -449,7 +474,7 @@ void PhysicsWorld::Impl::RemoveBody(BodyState& b, bool notify) {
         s->attachDirty = true;
     }
     WakeTouching(b.rb.get());
-    unfiled.erase(std::remove(unfiled.begin(), unfiled.end(), b.rb.get()), unfiled.end());
+    Filed(b.rb.get());
     world.removeRigidBody(b.rb.get());
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &b), bodies.end());
     Access::Slot(*b.owner).reset();
@@ -793,6 +818,7 @@ void PhysicsWorld::Impl::ComputeMass(BodyState& b) {
 void PhysicsWorld::Impl::SetKinematic(BodyState& b, bool kinematic) {
     btRigidBody& rb = *b.rb;
     world.removeRigidBody(&rb);
+    Filed(&rb);
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     if (kinematic) {

@@ -78,12 +78,12 @@ struct Walker : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform fromT, toT;
     RayQuery& query;
-    const btCollisionObject* const* stale = nullptr;
+    const StaleObject* stale = nullptr;
     int staleCount = 0;
 
     bool IsStale(const btCollisionObject* object) const {
         for (int i = 0; i < staleCount; ++i)
-            if (stale[i] == object) return true;
+            if (stale[i].object == object) return true;
         return false;
     }
 
@@ -205,7 +205,7 @@ void Walk(const btDbvt& tree, Walker& walker,
 }  // namespace
 
 void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query,
-             const btCollisionObject* const* stale, int staleCount) {
+             const StaleObject* stale, int staleCount) {
     Walker walker(from, to, query);
     walker.stale = stale;
     walker.staleCount = staleCount;
@@ -219,11 +219,9 @@ void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to
         Walk(dbvt->m_sets[1], walker, stack);
     }
     for (int i = 0; i < staleCount; ++i) {
-        auto* object = const_cast<btCollisionObject*>(stale[i]);
-        if (!object->getBroadphaseHandle()) continue;
-        btVector3 lo, hi;
-        object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
-        if (walker.Reaches(lo, hi) && !walker.Test(object)) break;
+        auto* object = const_cast<btCollisionObject*>(stale[i].object);
+        if (!object->getBroadphaseHandle() || !walker.Reaches(stale[i].lo, stale[i].hi)) continue;
+        if (!walker.Test(object)) break;
     }
 }
 
