@@ -195,45 +195,12 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderState*> moved;
     std::vector<ColliderState*> movedScratch;
 
-    // Kinematic bodies moved by the game since their broadphase boxes were last filed. The game
-    // moves each car several times a frame with ray casts in between: rays test these directly
-    // and pass over their stale entries, and the boxes are filed once, before anything else reads
-    // the broadphase.
-    std::vector<StaleObject> unfiled;
-    // The box around every unfiled body, for the length of unlimited casts.
-    btVector3 reachLo{0, 0, 0}, reachHi{0, 0, 0};
-    bool reachFresh = false;
-
-    // Queries see current transforms: only what moved is pushed to Bullet. Only ray casts can
-    // do without the broadphase boxes of unfiled bodies.
-    void EnsureSynced(bool rays = false) {
+    // Queries see current transforms: only what moved is pushed to Bullet.
+    void EnsureSynced() {
         if (dirty)
             Sync();
         else
             SyncMoved();
-        if (!rays) FileMoved();
-    }
-    void FileMoved() {
-        for (const StaleObject& u : unfiled)
-            if (u.object->getBroadphaseHandle())
-                world.updateSingleAabb(const_cast<btCollisionObject*>(u.object));
-        unfiled.clear();
-        reachFresh = false;
-    }
-    void LeaveUnfiled(btRigidBody& rb) {
-        auto it = std::find_if(unfiled.begin(), unfiled.end(),
-                               [&](const StaleObject& u) { return u.object == &rb; });
-        if (it == unfiled.end()) it = unfiled.insert(unfiled.end(), StaleObject{&rb});
-        rb.getCollisionShape()->getAabb(rb.getWorldTransform(), it->lo, it->hi);
-        reachFresh = false;
-    }
-    // Its broadphase box was just made afresh (or it left the world).
-    void Filed(const btCollisionObject* o) {
-        const auto it =
-            std::find_if(unfiled.begin(), unfiled.end(), [&](const StaleObject& u) { return u.object == o; });
-        if (it == unfiled.end()) return;
-        unfiled.erase(it);
-        reachFresh = false;
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -281,7 +248,6 @@ struct PhysicsWorld::Impl {
     void RefreshObject(btCollisionObject* o) {
         if (!o || !o->getBroadphaseHandle()) return;
         world.refreshBroadphaseProxy(o);
-        Filed(o);
         Wake(o);
     }
     // Static objects stay asleep, as Bullet keeps its own static bodies: the step then leaves their
@@ -365,22 +331,9 @@ struct PhysicsWorld::Impl {
     static void SendTo(Node* n, const Event& e, Collider& self, Collider& other, const Contact& contact);
 
     // --- queries
-    float Reach(Vec3 origin) {
+    float Reach(Vec3 origin) const {
         btVector3 lo, hi;
         broadphase.getBroadphaseAabb(lo, hi);
-        if (!unfiled.empty()) {
-            if (!reachFresh) {
-                reachLo = unfiled.front().lo;
-                reachHi = unfiled.front().hi;
-                for (const StaleObject& u : unfiled) {
-                    reachLo.setMin(u.lo);
-                    reachHi.setMax(u.hi);
-                }
-                reachFresh = true;
-            }
-            lo.setMin(reachLo);
-            hi.setMax(reachHi);
-        }
         float far = 0;
         for (int i = 0; i < 8; ++i) {
             const btVector3 c((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
@@ -474,7 +427,6 @@ void PhysicsWorld::Impl::RemoveBody(BodyState& b, bool notify) {
         s->attachDirty = true;
     }
     WakeTouching(b.rb.get());
-    Filed(b.rb.get());
     world.removeRigidBody(b.rb.get());
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &b), bodies.end());
     Access::Slot(*b.owner).reset();
@@ -818,7 +770,6 @@ void PhysicsWorld::Impl::ComputeMass(BodyState& b) {
 void PhysicsWorld::Impl::SetKinematic(BodyState& b, bool kinematic) {
     btRigidBody& rb = *b.rb;
     world.removeRigidBody(&rb);
-    Filed(&rb);
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     if (kinematic) {
@@ -916,7 +867,7 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
                 static_cast<btRigidBody*>(s->object.get())->setInterpolationWorldTransform(base * s->rel);
             b.teleport = false;
         }
-        LeaveUnfiled(rb);
+        world.updateSingleAabb(&rb);
     } else {
         if (b.hasMovePosition || b.hasMoveRotation) {
             const btTransform t = BodyTarget(b);
@@ -940,7 +891,6 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyState& b) {
 
 void PhysicsWorld::Impl::Step(float dt) {
     Sync();
-    FileMoved();
     for (BodyState* b : bodies) {
         b->lastLinear = b->rb->getLinearVelocity();
         b->lastAngular = b->rb->getAngularVelocity();
@@ -1493,12 +1443,11 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced(true);
+    impl_->EnsureSynced();
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb, impl_->unfiled.data(),
-            static_cast<int>(impl_->unfiled.size()));
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1509,12 +1458,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced(true);
+    impl_->EnsureSynced();
     const float reach = std::min(maxDistance, impl_->Reach(origin));
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb, impl_->unfiled.data(),
-            static_cast<int>(impl_->unfiled.size()));
+    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 

@@ -78,14 +78,6 @@ struct Walker : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform fromT, toT;
     RayQuery& query;
-    const StaleObject* stale = nullptr;
-    int staleCount = 0;
-
-    bool IsStale(const btCollisionObject* object) const {
-        for (int i = 0; i < staleCount; ++i)
-            if (stale[i].object == object) return true;
-        return false;
-    }
 
     // How far along the ray (in metres) a hit can still come nearer than the nearest so far, with a
     // little slack so that rounding never drops a hit level with the nearest one.
@@ -142,13 +134,8 @@ struct Walker : btBroadphaseRayCallback {
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (IsStale(object)) return query.m_closestHitFraction != 0;  // tested on its own
-        return Test(object);
-    }
-
-    bool Test(btCollisionObject* object) {
         if (query.m_closestHitFraction == 0) return false;  // nothing can come nearer
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!query.needsCollision(object->getBroadphaseHandle())) return true;
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
@@ -204,25 +191,17 @@ void Walk(const btDbvt& tree, Walker& walker,
 
 }  // namespace
 
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query,
-             const StaleObject* stale, int staleCount) {
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
     Walker walker(from, to, query);
-    walker.stale = stale;
-    walker.staleCount = staleCount;
     auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
     if (!dbvt) {
         world.getBroadphase()->rayTest(from, to, walker);
-    } else {
-        thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
-        // Moving objects first, as the broadphase itself does.
-        Walk(dbvt->m_sets[0], walker, stack);
-        Walk(dbvt->m_sets[1], walker, stack);
+        return;
     }
-    for (int i = 0; i < staleCount; ++i) {
-        auto* object = const_cast<btCollisionObject*>(stale[i].object);
-        if (!object->getBroadphaseHandle() || !walker.Reaches(stale[i].lo, stale[i].hi)) continue;
-        if (!walker.Test(object)) break;
-    }
+    thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
+    // Moving objects first, as the broadphase itself does.
+    Walk(dbvt->m_sets[0], walker, stack);
+    Walk(dbvt->m_sets[1], walker, stack);
 }
 
 }  // namespace platform::physics_detail

@@ -19,16 +19,7 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
 bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& half, btScalar maxFraction,
                   btScalar& fraction, btVector3& normal);
 
-// An object moved since its broadphase box was last filed, with the box around it now.
-struct StaleObject {
-    const btCollisionObject* object = nullptr;
-    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-};
-
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
-// The `staleCount` objects at `stale` have their entries in the broadphase passed over and are
-// tested themselves at their current pose.
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query,
-             const StaleObject* stale = nullptr, int staleCount = 0);
+void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query);
 
 }  // namespace platform::physics_detail
