@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/nav/nav_detour.h"
+#include "platform/nav/nav_shared.h"
 
 namespace platform {
 
@@ -217,22 +218,6 @@ void BuildTile(const BuildInput& in, TileJob& job, BuildContext& ctx) {
     job.polyCount = pmesh->npolys;
 }
 
-std::string ValidateSettings(const NavBuildSettings& s) {
-    auto bad = [](float v) { return !std::isfinite(v); };
-    if (bad(s.cellSize) || s.cellSize <= 0) return "cell size must be above 0";
-    if (bad(s.cellHeight) || s.cellHeight <= 0) return "cell height must be above 0";
-    if (bad(s.agentRadius) || s.agentRadius < 0) return "agent radius must not be negative";
-    if (bad(s.agentHeight) || s.agentHeight <= 0) return "agent height must be above 0";
-    if (bad(s.agentMaxClimb) || s.agentMaxClimb < 0) return "agent climb must not be negative";
-    if (bad(s.agentMaxSlope) || s.agentMaxSlope < 0 || s.agentMaxSlope >= 90)
-        return "agent slope must lie in [0, 90) degrees";
-    if (bad(s.tileSize)) return "tile size must be finite";
-    if (bad(s.regionMinSize) || bad(s.regionMergeSize) || bad(s.edgeMaxLength) || bad(s.edgeMaxError) ||
-        bad(s.detailSampleDistance) || bad(s.detailSampleMaxError))
-        return "region, edge and detail settings must be finite";
-    return {};
-}
-
 }  // namespace
 
 // --- NavMesh ----------------------------------------------------------------------------------
@@ -251,7 +236,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(std::span<const Vec3> vertices, std::spa
 }
 
 std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavBuildSettings& settings) {
-    if (std::string why = ValidateSettings(settings); !why.empty()) {
+    if (std::string why = nav_detail::ValidateSettings(settings); !why.empty()) {
         LogBuildFailure(why);
         return nullptr;
     }
@@ -578,14 +563,7 @@ namespace {
 constexpr uint32_t kSaveMagic = 0x5641564E;  // "NVAV"
 constexpr uint32_t kSaveVersion = 1;
 
-uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+using nav_detail::Fnv;
 
 template <typename T>
 void Put(std::vector<uint8_t>& out, const T& v) {
@@ -627,28 +605,9 @@ void LogLoadFailure(const std::string& why) {
 
 }  // namespace
 
-uint64_t NavGeometry::Key(const NavBuildSettings& settings) const {
-    uint64_t h = Fnv(&kSaveVersion, sizeof kSaveVersion);
-    const uint64_t counts[3] = {vertices.size(), indices.size(), walkable.size()};
-    h = Fnv(counts, sizeof counts, h);
-    h = Fnv(vertices.data(), vertices.size() * sizeof(Vec3), h);
-    h = Fnv(indices.data(), indices.size() * sizeof(uint32_t), h);
-    h = Fnv(walkable.data(), walkable.size(), h);
-    const float fields[] = {settings.cellSize,
-                            settings.cellHeight,
-                            settings.agentRadius,
-                            settings.agentHeight,
-                            settings.agentMaxClimb,
-                            settings.agentMaxSlope,
-                            settings.tileSize,
-                            settings.regionMinSize,
-                            settings.regionMergeSize,
-                            settings.edgeMaxLength,
-                            settings.edgeMaxError,
-                            settings.detailSampleDistance,
-                            settings.detailSampleMaxError,
-                            float(static_cast<int>(settings.partition))};
-    return Fnv(fields, sizeof fields, h);
+// The key this build has always filed its saved meshes under starts from the form's version.
+uint64_t nav_detail::SaveKeySeed() {
+    return Fnv(&kSaveVersion, sizeof kSaveVersion);
 }
 
 std::vector<uint8_t> NavMesh::Save() const {

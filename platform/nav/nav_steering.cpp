@@ -36,11 +36,6 @@ Vec3 ToVec3(const float* p) {
 
 }  // namespace
 
-Vec3 NavSteering::AgentExtents(const NavSteeringParams& params) {
-    const float side = std::max(2.0f * std::abs(params.radius), 0.5f);
-    return Vec3(side, std::abs(params.height) + 1.0f, side);
-}
-
 NavSteering::NavSteering() : corridor_(std::make_unique<dtPathCorridor>()) {
     corridor_->init(kMaxPathPolys);
 }

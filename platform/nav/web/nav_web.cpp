@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_shared.h"
 #include "platform/nav/nav_steering.h"
 
 // The agent's planned way: the corners of its straightened path, start first.
@@ -67,11 +68,8 @@ std::atomic<uint64_t> nextMeshId{1};
 constexpr uint32_t kSaveMagic = 0x4d4e5756;  // "VWNM"
 constexpr uint32_t kSaveVersion = 1;
 
-uint64_t Fnv(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+using nav_detail::Fnv;
+using nav_detail::ValidateSettings;
 
 template <typename T>
 void Put(std::vector<uint8_t>& out, const T& v) {
@@ -95,23 +93,11 @@ float HorizontalDistance(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-std::string ValidateSettings(const NavBuildSettings& s) {
-    auto bad = [](float v) { return !std::isfinite(v); };
-    if (bad(s.cellSize) || s.cellSize <= 0) return "cell size must be above 0";
-    if (bad(s.cellHeight) || s.cellHeight <= 0) return "cell height must be above 0";
-    if (bad(s.agentRadius) || s.agentRadius < 0) return "agent radius must not be negative";
-    if (bad(s.agentHeight) || s.agentHeight <= 0) return "agent height must be above 0";
-    if (bad(s.agentMaxClimb) || s.agentMaxClimb < 0) return "agent climb must not be negative";
-    if (bad(s.agentMaxSlope) || s.agentMaxSlope < 0 || s.agentMaxSlope >= 90)
-        return "agent slope must lie in [0, 90) degrees";
-    if (bad(s.tileSize)) return "tile size must be finite";
-    if (bad(s.regionMinSize) || bad(s.regionMergeSize) || bad(s.edgeMaxLength) || bad(s.edgeMaxError) ||
-        bad(s.detailSampleDistance) || bad(s.detailSampleMaxError))
-        return "region, edge and detail settings must be finite";
-    return {};
-}
-
 }  // namespace
+
+uint64_t nav_detail::SaveKeySeed() {
+    return Fnv(&kSaveVersion, sizeof kSaveVersion, Fnv(&kSaveMagic, sizeof kSaveMagic));
+}
 
 struct NavMesh::Impl {
     int handle = 0;
@@ -223,31 +209,6 @@ std::optional<Vec3> NavMesh::NextCorner(Vec3 start, Vec3 end, Vec3 searchExtents
     return p.corners.size() > 1 ? p.corners[1] : p.corners[0];
 }
 
-uint64_t NavGeometry::Key(const NavBuildSettings& settings) const {
-    uint64_t h = Fnv(&kSaveMagic, sizeof kSaveMagic);
-    h = Fnv(&kSaveVersion, sizeof kSaveVersion, h);
-    const uint64_t counts[3] = {vertices.size(), indices.size(), walkable.size()};
-    h = Fnv(counts, sizeof counts, h);
-    h = Fnv(vertices.data(), vertices.size() * sizeof(Vec3), h);
-    h = Fnv(indices.data(), indices.size() * sizeof(uint32_t), h);
-    h = Fnv(walkable.data(), walkable.size(), h);
-    const float fields[] = {settings.cellSize,
-                            settings.cellHeight,
-                            settings.agentRadius,
-                            settings.agentHeight,
-                            settings.agentMaxClimb,
-                            settings.agentMaxSlope,
-                            settings.tileSize,
-                            settings.regionMinSize,
-                            settings.regionMergeSize,
-                            settings.edgeMaxLength,
-                            settings.edgeMaxError,
-                            settings.detailSampleDistance,
-                            settings.detailSampleMaxError,
-                            static_cast<float>(static_cast<int>(settings.partition))};
-    return Fnv(fields, sizeof fields, h);
-}
-
 std::vector<uint8_t> NavMesh::Save() const {
     std::vector<uint8_t> out;
     const int size = impl_->handle ? velmor_nav_saved_size(impl_->handle) : 0;
@@ -308,11 +269,6 @@ int NavMesh::PolygonCount() const {
 }
 
 // --- NavSteering -------------------------------------------------------------------------------
-
-Vec3 NavSteering::AgentExtents(const NavSteeringParams& params) {
-    const float side = std::max(2.0f * std::abs(params.radius), 0.5f);
-    return Vec3(side, std::abs(params.height) + 1.0f, side);
-}
 
 NavSteering::NavSteering() : corridor_(std::make_unique<dtPathCorridor>()) {}
 NavSteering::~NavSteering() = default;
