@@ -571,15 +571,7 @@ def main():
         print("parkgen: " + str(e), file=sys.stderr)
         return 1
     if args.verify:
-        stale = []
-        for rel, data in outputs.items():
-            try:
-                with open(os.path.join(CONTENT, rel)) as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != jsonfmt.dumps(data):
-                stale.append(rel)
+        stale = jsonfmt.stale(CONTENT, outputs)
         if stale:
             print("parkgen: out of date (run tools/parkgen/parkgen.py): " + ", ".join(stale), file=sys.stderr)
             return 1
@@ -588,11 +580,7 @@ def main():
     print("\n".join(summary))
     if args.check:
         return 0
-    for rel, data in outputs.items():
-        path = os.path.join(CONTENT, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(jsonfmt.dumps(data))
+    jsonfmt.write_all(CONTENT, outputs)
     print("wrote %d files under %s" % (len(outputs), CONTENT))
     return 0
 

@@ -2,6 +2,7 @@
 long number lists wrapped."""
 
 import json
+import os
 
 WIDTH = 118
 
@@ -78,3 +79,26 @@ def fmt(v, indent=0):
 
 def dumps(v):
     return fmt(v) + "\n"
+
+
+def stale(root, outputs):
+    """The files of `outputs` ({path under root: data}) whose text on disk is not what dumps gives."""
+    out = []
+    for rel, data in outputs.items():
+        try:
+            with open(os.path.join(root, rel)) as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != dumps(data):
+            out.append(rel)
+    return out
+
+
+def write_all(root, outputs):
+    """Writes every file of `outputs` under root, making folders as needed."""
+    for rel, data in outputs.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(dumps(data))

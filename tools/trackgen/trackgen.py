@@ -727,12 +727,6 @@ def load_maps():
     return maps
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(jsonfmt.dumps(data))
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--check", action="store_true", help="validate and print the summary only")
@@ -803,16 +797,7 @@ def main():
     grid = sorted((i, lanes - GRID_BACK) for desc, _, _ in tracks for i, _, lanes in desc["_levels"])
     summary.append("aiStartWaypointIndex: %s" % [g for _, g in grid])
     if args.verify:
-        stale = []
-        for rel, data in outputs.items():
-            path = os.path.join(CONTENT, rel)
-            try:
-                with open(path) as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != jsonfmt.dumps(data):
-                stale.append(rel)
+        stale = jsonfmt.stale(CONTENT, outputs)
         if stale:
             print("trackgen: out of date (run tools/trackgen/trackgen.py): " + ", ".join(stale), file=sys.stderr)
             return 1
@@ -821,8 +806,7 @@ def main():
     print("\n".join(summary))
     if args.check:
         return 0
-    for rel, data in outputs.items():
-        write(os.path.join(CONTENT, rel), data)
+    jsonfmt.write_all(CONTENT, outputs)
     print("wrote %d files under %s" % (len(outputs), CONTENT))
     return 0
 
