@@ -14,6 +14,7 @@
 #include "app/app_options.h"
 #include "app/runtime.h"
 #include "app/scenario_runner.h"
+#include "bench/bench_folder.h"
 #include "platform/ads/ad_network.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -43,7 +44,7 @@ Route BenchRoute() {
 void BM_StartToSceneActive(benchmark::State& state) {
     const Route route = BenchRoute();
     SetLogEcho(false);
-    const std::string dataDir = (std::filesystem::temp_directory_path() / "velmor-app-bench").string();
+    const std::string dataDir = velmor::bench::BenchFolder("velmor-app-bench").string();
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -8,6 +8,7 @@
 
 #include "app/app_options.h"
 #include "app/runtime.h"
+#include "bench/bench_folder.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -23,7 +24,7 @@ inline std::unique_ptr<platform::Engine> NewHeadlessGame(const std::string& data
     auto engine = std::make_unique<platform::Engine>();
     AppOptions o;
     o.headless = true;
-    o.dataDir = (std::filesystem::temp_directory_path() / dataFolderName).string();
+    o.dataDir = BenchFolder(dataFolderName).string();
     std::filesystem::remove_all(o.dataDir);
     o.seed = 1;
     std::string error;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "platform/content/content.h"
 #include "platform/content/json_reader.h"
 #include "platform/core/log.h"
@@ -127,7 +128,7 @@ void BM_InstantiateCachedTemplate(benchmark::State& state) {
     SetLogEcho(false);
     RegisterBenchTypes();
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "velmor_bench_content";
+    const fs::path root = velmor::bench::BenchFolder("velmor_bench_content");
     fs::create_directories(root / "templates");
     {
         // One group of the scene above (50 nodes), its absolute paths made relative: at run time

@@ -1,0 +1,33 @@
+// Scratch folders for the benchmarks.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace velmor::bench {
+
+// A folder of this process's own in the temp directory (two benchmarks run side by side never
+// empty each other's), removed when the process ends.
+inline std::filesystem::path BenchFolder(const std::string& name) {
+    static std::mutex lock;
+    static std::vector<std::filesystem::path> made;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::lock_guard<std::mutex> hold(lock);
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& f : made) std::filesystem::remove_all(f, ec);
+        });
+    if (std::find(made.begin(), made.end(), folder) == made.end()) made.push_back(folder);
+    return folder;
+}
+
+}  // namespace velmor::bench
