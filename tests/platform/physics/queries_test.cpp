@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -409,6 +410,82 @@ TEST(Raycast, KinematicBodyMovedAgainAndAgainBetweenSteps) {
     f.Steps(1);
     ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.node()->name(), "Wall");
+}
+
+// Every way the game moves a body between steps, each followed by casts with no step between:
+// the cast finds the body where it now is, and no longer where it was.
+struct BodyMoveCase {
+    const char* name;
+    bool kinematic;
+    float halfLength;                                                        // along the ray once moved
+    std::function<void(Node& rig, Node& car, RigidBody& rb, float z)> move;  // brings the car to z
+};
+
+const BodyMoveCase kBodyMoves[] = {
+    {"its node placed", true, 2,
+     [](Node&, Node& car, RigidBody&, float z) { car.SetPosition(Vec3(0, 0, z)); }},
+    {"the node it rides on moved", true, 2,
+     [](Node& rig, Node&, RigidBody&, float z) { rig.SetPosition(Vec3(0, 0, z - 40)); }},
+    {"teleported", true, 2, [](Node&, Node&, RigidBody& rb, float z) { rb.SetPosition(Vec3(0, 0, z)); }},
+    {"moved toward a target", true, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.MovePosition(Vec3(0, 0, z)); }},
+    {"a solid body teleported", false, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.SetPosition(Vec3(0, 0, z)); }},
+    {"a solid body moved toward a target", false, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.MovePosition(Vec3(0, 0, z)); }},
+    {"made solid and placed", true, 2,
+     [](Node&, Node& car, RigidBody& rb, float z) {
+         rb.isKinematic = false;
+         car.SetPosition(Vec3(0, 0, z));
+     }},
+    {"turned side on and placed", true, 1,
+     [](Node&, Node& car, RigidBody&, float z) {
+         car.SetPositionAndRotation(Vec3(0, 0, z), math::FromEuler(Vec3(0, 90, 0)));
+     }},
+};
+
+TEST(Raycast, SeesBodiesHoweverTheyWereMovedSinceTheLastStep) {
+    for (const BodyMoveCase& c : kBodyMoves) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Box("Wall", Vec3(0, 0, 60), Vec3(2));
+        Node* rig = f.Make("Rig", Vec3(0));
+        Node* car = f.Make("Car", Vec3(0, 0, 40), rig);
+        auto* rb = car->AddComponent<RigidBody>();
+        rb->isKinematic = c.kinematic;
+        rb->useGravity = false;
+        car->AddComponent<BoxCollider>(Vec3(2, 2, 4));
+        // A second body, registered later and moved in the same breath, is seen as well.
+        Node* other = f.BodyBox("Other", Vec3(30, 0, 0), Vec3(2), true);
+        f.Steps(1);
+        RaycastHit hit;
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node(), car);
+        EXPECT_NEAR(hit.distance, 38.0f, 1e-3f);
+        for (float z : {20.0f, 45.0f}) {
+            SCOPED_TRACE(z);
+            other->SetPosition(Vec3(30, 0, z));
+            c.move(*rig, *car, *rb, z);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+            EXPECT_EQ(hit.node(), car);
+            EXPECT_NEAR(hit.distance, z - c.halfLength, 1e-3f);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0, 10, z), Vec3(0, -1, 0), 20, hit));
+            EXPECT_EQ(hit.node(), car);
+            EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0, 0, z), Vec3(1, 0, 0), 100, hit));
+            EXPECT_EQ(hit.node(), other);
+            // Where it was, nothing is left.
+            EXPECT_FALSE(f.world.Raycast(Vec3(0, 10, 40), Vec3(0, -1, 0), 20, hit));
+        }
+        // Taken out while it waits to be looked at: gone from the next cast.
+        c.move(*rig, *car, *rb, 10);
+        Engine::Destroy(car);
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node()->name(), "Wall");
+        f.Steps(1);
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node()->name(), "Wall");
+    }
 }
 
 TEST(Raycast, ChildColliderMovedWithinItsBody) {
