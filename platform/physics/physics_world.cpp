@@ -350,6 +350,15 @@ struct PhysicsWorld::Impl {
     static void SendTo(Node* n, const Event& e, Collider& self, Collider& other, const Contact& contact);
 
     // --- queries
+    // How far a cast from `origin` is taken: `maxDistance`, but no farther than past the world's
+    // far corner (plus `extra`). A cast shorter than half the world's diagonal never gets that far,
+    // so the corners are looked at only for longer ones.
+    float CastLength(Vec3 origin, float maxDistance, float extra) const {
+        btVector3 lo, hi;
+        broadphase.getBroadphaseAabb(lo, hi);
+        if (btScalar(4) * maxDistance * maxDistance <= (hi - lo).length2()) return maxDistance;
+        return std::min(maxDistance, Reach(origin) + extra);
+    }
     float Reach(Vec3 origin) const {
         btVector3 lo, hi;
         broadphase.getBroadphaseAabb(lo, hi);
@@ -1488,10 +1497,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin));
+    const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->broadphase, ToBt(origin), ToBt(origin + dir * reach), cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1503,10 +1512,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin));
+    const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->broadphase, ToBt(origin), ToBt(origin + dir * reach), cb);
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 
@@ -1520,7 +1529,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         return false;
     }
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
+    const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
     SweepCallback cb(rules, false);
@@ -1543,7 +1552,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         return {};
     }
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
+    const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
     SweepCallback cb(rules, true);

@@ -271,17 +271,13 @@ void Walk(const btDbvt& tree, Walker& walker, std::vector<Pending>& stack) {
 
 }  // namespace
 
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
+void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
+             RayQuery& query) {
     Walker walker(from, to, query);
-    auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
-    if (!dbvt) {
-        world.getBroadphase()->rayTest(from, to, walker);
-        return;
-    }
     thread_local std::vector<Pending> stack;
     // Moving objects first, as the broadphase itself does.
-    Walk(dbvt->m_sets[0], walker, stack);
-    Walk(dbvt->m_sets[1], walker, stack);
+    Walk(broadphase.m_sets[0], walker, stack);
+    Walk(broadphase.m_sets[1], walker, stack);
 }
 
 }  // namespace platform::physics_detail
