@@ -116,7 +116,16 @@ struct ColliderState final : TransformListener {
     bool keyConvex = false;
 };
 
-struct BodyState {
+// Hears when its body's node (or a parent) moves, and is told when the body is moved or teleported
+// through its own calls: it then puts itself on the world's list of bodies whose pose to look at.
+struct BodyState final : TransformListener {
+    void OnTransformChanged(Node&) override { Touch(); }
+    void Touch() {
+        if (queued || !movedQueue) return;
+        queued = true;
+        movedQueue->push_back(this);
+    }
+
     RigidBody* owner = nullptr;
     PhysicsWorld* world = nullptr;
     std::unique_ptr<btCompoundShape> compound;
@@ -150,6 +159,10 @@ struct BodyState {
     bool hasMovePosition = false, hasMoveRotation = false;
     Vec3 movePosition{0, 0, 0};
     Quat moveRotation{1, 0, 0, 0};
+
+    uint64_t serial = 0;                            // registration order
+    std::vector<BodyState*>* movedQueue = nullptr;  // the world's list
+    bool queued = false;
 };
 
 // Factors Bullet multiplies linear and angular motion by, from freeze flags.

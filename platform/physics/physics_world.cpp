@@ -194,6 +194,10 @@ struct PhysicsWorld::Impl {
     // Colliders whose node or a parent moved since they were last synced (they put themselves here).
     std::vector<ColliderState*> moved;
     std::vector<ColliderState*> movedScratch;
+    // Bodies whose node moved, or that were moved or teleported, since they were last looked at.
+    std::vector<BodyState*> movedBodies;
+    std::vector<BodyState*> movedBodiesScratch;
+    uint64_t nextBodySerial = 1;
 
     // Queries see current transforms: only what moved is pushed to Bullet.
     void EnsureSynced() {
@@ -206,6 +210,15 @@ struct PhysicsWorld::Impl {
         if (!s.queued) return;
         moved.erase(std::remove(moved.begin(), moved.end(), &s), moved.end());
         s.queued = false;
+    }
+    void Unqueue(BodyState& b) {
+        if (!b.queued) return;
+        movedBodies.erase(std::remove(movedBodies.begin(), movedBodies.end(), &b), movedBodies.end());
+        b.queued = false;
+    }
+    void ClearMovedBodies() {
+        for (BodyState* b : movedBodies) b->queued = false;
+        movedBodies.clear();
     }
 
     // --- registration
@@ -227,6 +240,12 @@ struct PhysicsWorld::Impl {
     // query when BodyShapeStale says it needs them.
     void SyncBodyFields(BodyState& b);
     void SyncBodyPose(BodyState& b);
+    void SyncBodyPoseIfStale(BodyState& b) {
+        if (!BodyPoseStale(b)) return;
+        SyncBodyPose(b);
+        if (!b.satellites.empty()) PlaceSatellites(b, BodyTarget(b));
+        b.satellitesDirty = false;
+    }
     // What a query needs of a body beyond its pose: its parts in the compound, whether it follows
     // its node as a kinematic body (which also decides the shapes its parts get), and its freeze
     // flags (the game reads the velocity they clamp right after setting them). Mass, drag, gravity
@@ -331,6 +350,15 @@ struct PhysicsWorld::Impl {
     static void SendTo(Node* n, const Event& e, Collider& self, Collider& other, const Contact& contact);
 
     // --- queries
+    // How far a cast from `origin` is taken: `maxDistance`, but no farther than past the world's
+    // far corner (plus `extra`). A cast shorter than half the world's diagonal never gets that far,
+    // so the corners are looked at only for longer ones.
+    float CastLength(Vec3 origin, float maxDistance, float extra) const {
+        btVector3 lo, hi;
+        broadphase.getBroadphaseAabb(lo, hi);
+        if (btScalar(4) * maxDistance * maxDistance <= (hi - lo).length2()) return maxDistance;
+        return std::min(maxDistance, Reach(origin) + extra);
+    }
     float Reach(Vec3 origin) const {
         btVector3 lo, hi;
         broadphase.getBroadphaseAabb(lo, hi);
@@ -412,6 +440,9 @@ void PhysicsWorld::Impl::AddBody(RigidBody& r) {
     Access::PendingVelocity(r) = Vec3(0);
     Access::PendingAngularVelocity(r) = Vec3(0);
     bodies.push_back(&b);
+    b.serial = nextBodySerial++;
+    b.movedQueue = &movedBodies;
+    r.node()->AddTransformListener(&b);
     // Colliders at and below it may have been static or part of a body further up.
     for (Collider* c : r.node()->GetComponentsInChildren<Collider>(true))
         if (ColliderState* cs = Access::State(*c)) cs->attachDirty = true;
@@ -429,6 +460,8 @@ void PhysicsWorld::Impl::RemoveBody(BodyState& b, bool notify) {
     WakeTouching(b.rb.get());
     world.removeRigidBody(b.rb.get());
     bodies.erase(std::remove(bodies.begin(), bodies.end(), &b), bodies.end());
+    Unqueue(b);
+    if (Node* n = b.owner->node()) n->RemoveTransformListener(&b);
     Access::Slot(*b.owner).reset();
     dirty = true;
     if (notify) Deliver();
@@ -443,6 +476,7 @@ PhysicsWorld::Impl::~Impl() {
     }
     for (BodyState* b : std::vector<BodyState*>(bodies)) {
         world.removeRigidBody(b->rb.get());
+        if (Node* n = b->owner->node()) n->RemoveTransformListener(b);
         Access::Slot(*b->owner).reset();
     }
 }
@@ -452,6 +486,7 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::Sync() {
     for (ColliderState* s : moved) s->queued = false;
     moved.clear();
+    ClearMovedBodies();
     for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i], true);
     for (BodyState* b : bodies) SyncBody(*b);
     for (BodyState* b : bodies) {
@@ -470,12 +505,27 @@ void PhysicsWorld::Impl::SyncMoved() {
         for (ColliderState* s : movedScratch) SyncCollider(*s, false);
         movedScratch.clear();
     }
-    for (BodyState* b : bodies) {
-        if (BodyShapeStale(*b)) SyncBodyFields(*b);
-        if (!BodyPoseStale(*b)) continue;
-        SyncBodyPose(*b);
-        PlaceSatellites(*b, BodyTarget(*b));
-        b->satellitesDirty = false;
+    // Fields the game writes directly are looked at on every body; when one changed, every body is
+    // gone through in order as the step's sync does. Otherwise only the bodies on the list can have
+    // a stale pose, and they are brought up to date in the same order.
+    const bool fieldsChanged =
+        std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
+    if (fieldsChanged) {
+        ClearMovedBodies();
+        for (BodyState* b : bodies) {
+            if (BodyShapeStale(*b)) SyncBodyFields(*b);
+            SyncBodyPoseIfStale(*b);
+        }
+    }
+    // Moving a body may move bodies nested under it, which then queue themselves afresh.
+    while (!movedBodies.empty()) {
+        movedBodiesScratch.swap(movedBodies);
+        for (BodyState* b : movedBodiesScratch) b->queued = false;
+        if (movedBodiesScratch.size() > 1)
+            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
+                      [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
+        for (BodyState* b : movedBodiesScratch) SyncBodyPoseIfStale(*b);
+        movedBodiesScratch.clear();
     }
     Deliver();
 }
@@ -559,7 +609,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
                 if (UpdateRelPose(s, *s.body)) s.body->compoundDirty = true;
                 break;
             case ColliderMode::Satellite:
-                if (UpdateRelPose(s, *s.body)) s.body->satellitesDirty = true;
+                if (UpdateRelPose(s, *s.body)) {
+                    s.body->satellitesDirty = true;
+                    s.body->Touch();
+                }
                 break;
             case ColliderMode::None:
                 break;
@@ -1444,10 +1497,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin));
+    const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->broadphase, ToBt(origin), ToBt(origin + dir * reach), cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
@@ -1459,10 +1512,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin));
+    const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
-    CastRay(impl_->world, ToBt(origin), ToBt(origin + dir * reach), cb);
+    CastRay(impl_->broadphase, ToBt(origin), ToBt(origin + dir * reach), cb);
     return NearestPerCollider(cb.found, origin, dir, reach, false);
 }
 
@@ -1476,7 +1529,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         return false;
     }
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
+    const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
     SweepCallback cb(rules, false);
@@ -1499,7 +1552,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         return {};
     }
     impl_->EnsureSynced();
-    const float reach = std::min(maxDistance, impl_->Reach(origin) + radius);
+    const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
     SweepCallback cb(rules, true);

@@ -4,7 +4,13 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::physics_detail {
 
@@ -60,34 +66,92 @@ struct PartHits : btCollisionWorld::RayResultCallback {
     }
 };
 
+// The slab test of a ray against axis-aligned boxes, set up once per ray: the same entry and the
+// same verdict as Bullet's btRayAabb2 (with no NaN about, the nearer and farther plane of each slab
+// are the smaller and larger of its two crossings), without its branches and per-axis lookups.
+class RaySlabs {
+public:
+    RaySlabs(const btVector3& from, const btVector3& inverse) {
+#if defined(__SSE2__)
+        from_ = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
+        inverse_ = _mm_setr_ps(inverse.x(), inverse.y(), inverse.z(), 0);
+#else
+        for (int i = 0; i < 3; ++i) {
+            from_[i] = from[i];
+            inverse_[i] = inverse[i];
+        }
+#endif
+    }
+    // Whether the ray meets the box [lo, hi] between 0 and `reach`; `enter` is where it comes in.
+    bool Meets(const btVector3& lo, const btVector3& hi, btScalar reach, btScalar& enter) const {
+#if defined(__SSE2__)
+        // The fourth lanes are never read: a box's unused component may hold anything.
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo[0]), from_), inverse_);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi[0]), from_), inverse_);
+        const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
+        const __m128 in =
+            _mm_max_ss(_mm_max_ss(near, _mm_shuffle_ps(near, near, 1)), _mm_shuffle_ps(near, near, 2));
+        const __m128 out =
+            _mm_min_ss(_mm_min_ss(far, _mm_shuffle_ps(far, far, 1)), _mm_shuffle_ps(far, far, 2));
+        enter = _mm_cvtss_f32(in);
+        const btScalar exit = _mm_cvtss_f32(out);
+#else
+        btScalar in = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar t0 = (lo[i] - from_[i]) * inverse_[i], t1 = (hi[i] - from_[i]) * inverse_[i];
+            in = std::max(in, std::min(t0, t1));
+            exit = std::min(exit, std::max(t0, t1));
+        }
+        enter = in;
+#endif
+        return enter <= exit && enter < reach && exit > 0;
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128 from_, inverse_;
+#else
+    btScalar from_[3], inverse_[3];
+#endif
+};
+
 struct Walker : btBroadphaseRayCallback {
-    Walker(const btVector3& f, const btVector3& t, RayQuery& q) : from(f), to(t), query(q) {
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q)
+        : from(f), to(t), query(q), slabs(f, Inverse(f, t)) {
         fromT.setIdentity();
         fromT.setOrigin(from);
         toT.setIdentity();
         toT.setOrigin(to);
         const btVector3 dir = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] =
-                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
-        }
+        m_rayDirectionInverse = Inverse(from, to);
+        for (int i = 0; i < 3; ++i) m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         m_lambda_max = dir.dot(to - from);
+        UpdateReach();
+    }
+    static btVector3 Inverse(const btVector3& from, const btVector3& to) {
+        const btVector3 dir = (to - from).normalized();
+        btVector3 inv;
+        for (int i = 0; i < 3; ++i)
+            inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        return inv;
     }
 
     btVector3 from, to;
     btTransform fromT, toT;
     RayQuery& query;
+    RaySlabs slabs;
+    btScalar reach = 0;
 
     // How far along the ray (in metres) a hit can still come nearer than the nearest so far, with a
-    // little slack so that rounding never drops a hit level with the nearest one.
-    btScalar Reach() const {
-        return m_lambda_max * query.m_closestHitFraction * btScalar(1.0001) + btScalar(1e-4);
+    // little slack so that rounding never drops a hit level with the nearest one. Kept up to date
+    // after every object tested (only they can bring a nearer hit).
+    void UpdateReach() {
+        reach = m_lambda_max * query.m_closestHitFraction * btScalar(1.0001) + btScalar(1e-4);
     }
+    btScalar Reach() const { return reach; }
     // Whether the ray, cut short at the nearest hit so far, can reach the box; `enter` is where.
     bool Reaches(const btVector3& lo, const btVector3& hi, btScalar& enter) const {
-        const btVector3 bounds[2] = {lo, hi};
-        return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, enter, 0, Reach());
+        return slabs.Meets(lo, hi, reach, enter);
     }
     bool Reaches(const btVector3& lo, const btVector3& hi) const {
         btScalar enter = 0;
@@ -117,6 +181,7 @@ struct Walker : btBroadphaseRayCallback {
                       const btTransform& pose) {
         for (int i = 0, n = compound.getNumChildShapes(); i < n; ++i) {
             if (query.m_closestHitFraction == 0) return;
+            UpdateReach();  // an earlier part may have brought the nearest hit closer
             if (!query.WantsPart(object, i)) continue;
             const btCollisionShape* child = compound.getChildShape(i);
             const btTransform childPose = pose * compound.getChildTransform(i);
@@ -134,6 +199,11 @@ struct Walker : btBroadphaseRayCallback {
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
+        const bool more = Test(proxy);
+        UpdateReach();
+        return more;
+    }
+    bool Test(const btBroadphaseProxy* proxy) {
         if (query.m_closestHitFraction == 0) return false;  // nothing can come nearer
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!query.needsCollision(object->getBroadphaseHandle())) return true;
@@ -156,18 +226,26 @@ struct Walker : btBroadphaseRayCallback {
     }
 };
 
+struct Pending {
+    const btDbvtNode* node;
+    btScalar enter;
+};
+
 // Walks one of the broadphase's trees nearer branch first, and leaves out every branch that starts
 // beyond the nearest hit so far (the broadphase's own walk follows the whole ray to its end).
-void Walk(const btDbvt& tree, Walker& walker,
-          btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>>& stack) {
+void Walk(const btDbvt& tree, Walker& walker, std::vector<Pending>& stack) {
     btScalar enter = 0;
     if (!tree.m_root || !walker.Reaches(tree.m_root, enter)) return;
-    stack.resize(0);
-    stack.push_back({tree.m_root, enter});
-    while (stack.size() > 0) {
-        const auto [node, at] = stack[stack.size() - 1];
-        stack.pop_back();
-        if (at > walker.Reach()) continue;  // a nearer hit came in after it was put aside
+    size_t top = 0;
+    const auto push = [&](const btDbvtNode* n, btScalar at) {
+        if (top == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
+        stack[top++] = {n, at};
+    };
+    push(tree.m_root, enter);
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (p.enter > walker.Reach()) continue;  // a nearer hit came in after it was put aside
+        const btDbvtNode* node = p.node;
         if (node->isleaf()) {
             if (!walker.process(static_cast<const btBroadphaseProxy*>(node->data))) return;
             continue;
@@ -176,32 +254,30 @@ void Walk(const btDbvt& tree, Walker& walker,
         const bool in0 = walker.Reaches(node->childs[0], e0);
         const bool in1 = walker.Reaches(node->childs[1], e1);
         if (in0 && in1) {
-            const bool firstNearer = e0 <= e1;
-            stack.push_back(firstNearer ? std::make_pair(node->childs[1], e1)
-                                        : std::make_pair(node->childs[0], e0));
-            stack.push_back(firstNearer ? std::make_pair(node->childs[0], e0)
-                                        : std::make_pair(node->childs[1], e1));
+            if (e0 <= e1) {
+                push(node->childs[1], e1);
+                push(node->childs[0], e0);
+            } else {
+                push(node->childs[0], e0);
+                push(node->childs[1], e1);
+            }
         } else if (in0) {
-            stack.push_back({node->childs[0], e0});
+            push(node->childs[0], e0);
         } else if (in1) {
-            stack.push_back({node->childs[1], e1});
+            push(node->childs[1], e1);
         }
     }
 }
 
 }  // namespace
 
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query) {
+void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to,
+             RayQuery& query) {
     Walker walker(from, to, query);
-    auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world.getBroadphase());
-    if (!dbvt) {
-        world.getBroadphase()->rayTest(from, to, walker);
-        return;
-    }
-    thread_local btAlignedObjectArray<std::pair<const btDbvtNode*, btScalar>> stack;
+    thread_local std::vector<Pending> stack;
     // Moving objects first, as the broadphase itself does.
-    Walk(dbvt->m_sets[0], walker, stack);
-    Walk(dbvt->m_sets[1], walker, stack);
+    Walk(broadphase.m_sets[0], walker, stack);
+    Walk(broadphase.m_sets[1], walker, stack);
 }
 
 }  // namespace platform::physics_detail

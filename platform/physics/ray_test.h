@@ -3,6 +3,7 @@
 // platform/physics.
 #pragma once
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 
 namespace platform::physics_detail {
@@ -20,6 +21,6 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& h
                   btScalar& fraction, btVector3& normal);
 
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
-void CastRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, RayQuery& query);
+void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to, RayQuery& query);
 
 }  // namespace platform::physics_detail

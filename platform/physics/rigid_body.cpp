@@ -143,6 +143,7 @@ void RigidBody::MovePosition(Vec3 p) {
     }
     state_->hasMovePosition = true;
     state_->movePosition = p;
+    state_->Touch();
 }
 
 void RigidBody::MoveRotation(Quat q) {
@@ -152,6 +153,7 @@ void RigidBody::MoveRotation(Quat q) {
     }
     state_->hasMoveRotation = true;
     state_->moveRotation = glm::normalize(q);
+    state_->Touch();
 }
 
 Vec3 RigidBody::position() const {
@@ -162,11 +164,17 @@ Quat RigidBody::rotation() const {
 }
 void RigidBody::SetPosition(Vec3 p) {
     if (node()) node()->SetPosition(p);
-    if (state_) state_->teleport = true;
+    if (state_) {
+        state_->teleport = true;
+        state_->Touch();
+    }
 }
 void RigidBody::SetRotation(Quat q) {
     if (node()) node()->SetRotation(q);
-    if (state_) state_->teleport = true;
+    if (state_) {
+        state_->teleport = true;
+        state_->Touch();
+    }
 }
 
 Vec3 RigidBody::worldCenterOfMass() const {

@@ -2,8 +2,12 @@
 // filter, compound parts), sphere casts and overlap tests, and what they see between steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 #include "platform/core/assets.h"
@@ -223,6 +227,99 @@ TEST(Raycast, HitsNameTheCompoundPartTheyStruck) {
     EXPECT_EQ(hit.node(), left);
 }
 
+// Where a ray enters an unturned box [lo, hi], worked out on its own in doubles; negative when it
+// misses within `reach` or starts inside.
+double EntryDistance(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, double reach) {
+    double enter = -1e300, exit = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return -1;
+            continue;
+        }
+        double t0 = (double(lo[i]) - o[i]) / d[i], t1 = (double(hi[i]) - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+    }
+    if (enter > exit || enter < 0 || enter > reach) return -1;
+    return enter;
+}
+
+// A crowd of boxes of many sizes kilometres from the origin, some of them kinematic bodies moved
+// between casts, and rays of every kind through it: along the axes (both ways), slanted, short and
+// long, ending just before or just past a face. The nearest hit is always the box a plain search
+// of every box finds first.
+TEST(Raycast, NearestAmongACrowdOfBoxesIsTheOneAPlainSearchFinds) {
+    Fixture f;
+    const Vec3 base(1800, 40, -2200);
+    struct Placed {
+        Node* node;
+        Vec3 size;
+    };
+    std::vector<Placed> boxes;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int i = 0; i < 200; ++i) {
+        const Vec3 at = base + Vec3(unit(rng), unit(rng), unit(rng)) * 60.0f;
+        // Mostly small, a few long and flat like fences and road pieces.
+        Vec3 size = Vec3(0.5f) + Vec3(unit(rng), unit(rng), unit(rng)) * 3.0f;
+        if (i % 10 == 0) size.x = 60;
+        if (i % 10 == 5) size = Vec3(size.x, 0.3f, 50);
+        const std::string name = "Box" + std::to_string(i);
+        boxes.push_back({i % 6 == 0 ? f.BodyBox(name, at, size, true) : f.Box(name, at, size), size});
+    }
+    f.Steps(1);
+    const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 50 == 0) {
+            // Kinematic boxes move (some far, some a little) between casts, with no step between.
+            for (size_t k = 0; k < boxes.size(); k += 6)
+                boxes[k].node->SetPosition(boxes[k].node->position() +
+                                           Vec3(unit(rng) - 0.5f, 0, unit(rng)) * 6.0f);
+        }
+        const Vec3 origin = base + Vec3(unit(rng), unit(rng), unit(rng)) * 60.0f;
+        Vec3 dir =
+            i % 3 == 0 ? axes[i % 6] : glm::normalize(Vec3(unit(rng), unit(rng), unit(rng)) - Vec3(0.5f));
+        if (i % 3 == 1) dir = glm::normalize(dir * Vec3(1, 0, 1));  // level, like look-ahead rays
+        const float length = i % 4 == 0 ? 3.0f : 60.0f;
+        // The plain search: nearest entry, and how close the runner-up comes.
+        double best = -1, second = -1;
+        const Placed* nearest = nullptr;
+        bool inside = false;
+        for (const Placed& b : boxes) {
+            const Vec3 p = b.node->position(), h = b.size * 0.5f;
+            if (glm::all(glm::greaterThan(origin, p - h)) && glm::all(glm::lessThan(origin, p + h)))
+                inside = true;
+            const double d = EntryDistance(origin, dir, p - h, p + h, length);
+            if (d < 0) continue;
+            if (best < 0 || d < best) {
+                second = best;
+                best = d;
+                nearest = &b;
+            } else if (second < 0 || d < second) {
+                second = d;
+            }
+        }
+        // Too close to call in floats: a start inside or within a hair of a box, two boxes level.
+        if (inside || (best >= 0 && best < 1e-3) || (second >= 0 && second - best < 1e-3)) continue;
+        SCOPED_TRACE("ray " + std::to_string(i));
+        RaycastHit hit;
+        const bool found = f.world.Raycast(origin, dir, length, hit);
+        ASSERT_EQ(found, nearest != nullptr);
+        if (!found) continue;
+        ++hits;
+        EXPECT_EQ(hit.node(), nearest->node);
+        EXPECT_NEAR(hit.distance, best, 2e-3);
+        // Exactly as long as the distance to the face, or a little shorter.
+        RaycastHit edge;
+        EXPECT_TRUE(f.world.Raycast(origin, dir, float(best) + 2e-3f, edge));
+        EXPECT_EQ(edge.node(), nearest->node);
+        EXPECT_FALSE(f.world.Raycast(origin, dir, float(best) - 2e-3f, edge) && edge.node() == nearest->node);
+    }
+    EXPECT_GT(hits, 100);  // the crowd is dense enough for the comparison to mean something
+}
+
 TEST(Raycast, AllHitsNearestFirstOncePerCollider) {
     Fixture f;
     f.Box("C", Vec3(0, 0, 30), Vec3(2));
@@ -313,6 +410,82 @@ TEST(Raycast, KinematicBodyMovedAgainAndAgainBetweenSteps) {
     f.Steps(1);
     ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.node()->name(), "Wall");
+}
+
+// Every way the game moves a body between steps, each followed by casts with no step between:
+// the cast finds the body where it now is, and no longer where it was.
+struct BodyMoveCase {
+    const char* name;
+    bool kinematic;
+    float halfLength;                                                        // along the ray once moved
+    std::function<void(Node& rig, Node& car, RigidBody& rb, float z)> move;  // brings the car to z
+};
+
+const BodyMoveCase kBodyMoves[] = {
+    {"its node placed", true, 2,
+     [](Node&, Node& car, RigidBody&, float z) { car.SetPosition(Vec3(0, 0, z)); }},
+    {"the node it rides on moved", true, 2,
+     [](Node& rig, Node&, RigidBody&, float z) { rig.SetPosition(Vec3(0, 0, z - 40)); }},
+    {"teleported", true, 2, [](Node&, Node&, RigidBody& rb, float z) { rb.SetPosition(Vec3(0, 0, z)); }},
+    {"moved toward a target", true, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.MovePosition(Vec3(0, 0, z)); }},
+    {"a solid body teleported", false, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.SetPosition(Vec3(0, 0, z)); }},
+    {"a solid body moved toward a target", false, 2,
+     [](Node&, Node&, RigidBody& rb, float z) { rb.MovePosition(Vec3(0, 0, z)); }},
+    {"made solid and placed", true, 2,
+     [](Node&, Node& car, RigidBody& rb, float z) {
+         rb.isKinematic = false;
+         car.SetPosition(Vec3(0, 0, z));
+     }},
+    {"turned side on and placed", true, 1,
+     [](Node&, Node& car, RigidBody&, float z) {
+         car.SetPositionAndRotation(Vec3(0, 0, z), math::FromEuler(Vec3(0, 90, 0)));
+     }},
+};
+
+TEST(Raycast, SeesBodiesHoweverTheyWereMovedSinceTheLastStep) {
+    for (const BodyMoveCase& c : kBodyMoves) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Box("Wall", Vec3(0, 0, 60), Vec3(2));
+        Node* rig = f.Make("Rig", Vec3(0));
+        Node* car = f.Make("Car", Vec3(0, 0, 40), rig);
+        auto* rb = car->AddComponent<RigidBody>();
+        rb->isKinematic = c.kinematic;
+        rb->useGravity = false;
+        car->AddComponent<BoxCollider>(Vec3(2, 2, 4));
+        // A second body, registered later and moved in the same breath, is seen as well.
+        Node* other = f.BodyBox("Other", Vec3(30, 0, 0), Vec3(2), true);
+        f.Steps(1);
+        RaycastHit hit;
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node(), car);
+        EXPECT_NEAR(hit.distance, 38.0f, 1e-3f);
+        for (float z : {20.0f, 45.0f}) {
+            SCOPED_TRACE(z);
+            other->SetPosition(Vec3(30, 0, z));
+            c.move(*rig, *car, *rb, z);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+            EXPECT_EQ(hit.node(), car);
+            EXPECT_NEAR(hit.distance, z - c.halfLength, 1e-3f);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0, 10, z), Vec3(0, -1, 0), 20, hit));
+            EXPECT_EQ(hit.node(), car);
+            EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+            ASSERT_TRUE(f.world.Raycast(Vec3(0, 0, z), Vec3(1, 0, 0), 100, hit));
+            EXPECT_EQ(hit.node(), other);
+            // Where it was, nothing is left.
+            EXPECT_FALSE(f.world.Raycast(Vec3(0, 10, 40), Vec3(0, -1, 0), 20, hit));
+        }
+        // Taken out while it waits to be looked at: gone from the next cast.
+        c.move(*rig, *car, *rb, 10);
+        Engine::Destroy(car);
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node()->name(), "Wall");
+        f.Steps(1);
+        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+        EXPECT_EQ(hit.node()->name(), "Wall");
+    }
 }
 
 TEST(Raycast, ChildColliderMovedWithinItsBody) {
