@@ -19,14 +19,14 @@ namespace platform {
 template <typename T>
 class CachedComponent {
 public:
-    T* Get(Node* n) {
+    T* Get(const Node* n) {
         if (!n) {
             *this = CachedComponent{};
             return nullptr;
         }
         const auto& list = n->components();
         const Ref<Component> last(list.empty() ? nullptr : list.back().get());
-        if (Ref<Node>(n) == node_ && list.size() == count_ && last == last_) {
+        if (Ref<const Node>(n) == node_ && list.size() == count_ && last == last_) {
             if (!hadOne_) return nullptr;  // none then, none since
             if (T* t = found_.get(); t && !t->destroyed()) return t;
         }
@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    Ref<Node> node_;
+    Ref<const Node> node_;
     size_t count_ = 0;
     Ref<Component> last_;
     Ref<T> found_;

@@ -155,3 +155,18 @@ TEST_F(Chase, KeepsOutOfWhatStandsBetweenItAndTheCar) {
         EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f) << "back out when it is gone";
     }
 }
+
+// Aimed at a node inside the car rather than the car itself: the speed and the body it leaves out
+// of its sweep are still the car's.
+TEST_F(Chase, AimedBelowTheCarItStillReadsTheCar) {
+    Node* mount = car->CreateChild("Mount");
+    chase->target = mount;
+    chase->fieldOfViewSpeed = 100;
+    vc->throttleInput = 1;
+    vc->maxSpeed = 50;
+    Seconds(8);
+    ASSERT_NEAR(vc->speed, 50.0f, 1.5f);
+    EXPECT_NEAR(chase->currentFieldOfView, 60.0f + 15.0f * vc->speed / 100.0f, 0.5f);
+    EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.2f)
+        << "the car's own collider does not block the view";
+}
