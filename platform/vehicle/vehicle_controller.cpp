@@ -561,16 +561,26 @@ void VehicleController::OnUpdate() {
 void VehicleController::UpdateAudio() {
     Node* container = audio_.get();
     if (!container || !container->activeInHierarchy()) return;
+    // Every slot's source from one walk of the container, as audioSource() finds them.
+    AudioSource* sources[kAudioSlotCount] = {};
+    int slots = 0;
+    for (const auto& child : container->children()) {
+        if (slots == kAudioSlotCount) break;
+        if (!child->destroyed()) {
+            sources[slots] = audioSlots_[slots].Get(child.get());
+            ++slots;
+        }
+    }
     // Clip names set by content or code after creation still reach the sources.
     for (int i = 0; i < kAudioSlotCount; ++i)
-        if (AudioSource* s = audioSource(i); s && s->clip != ClipFor(i)) s->clip = ClipFor(i);
+        if (AudioSource* s = sources[i]; s && s->clip != ClipFor(i)) s->clip = ClipFor(i);
     const float idle = minEngineRpm, top = std::max(maxEngineRpm, minEngineRpm + 1.0f);
     const float rev01 = std::clamp((engine_.rpm - idle) / (top - idle), 0.0f, 1.0f);
     const float load = 0.55f + 0.45f * throttleNow_;
     // Four engine layers cross-fade over the rev range; each one's pitch follows the rpm.
     const float centres[4] = {0.0f, 0.33f, 0.66f, 1.0f};
     for (int i = 0; i < 4; ++i) {
-        if (AudioSource* s = audioSource(kEngineIdle + i)) {
+        if (AudioSource* s = sources[kEngineIdle + i]) {
             float wgt = LayerWeight(rev01, centres[i], 0.34f);
             if (i == 0) wgt *= 1.0f - 0.5f * throttleNow_;
             s->volume = std::clamp(engineVolume * wgt * (i == 0 ? 1.0f : load), 0.0f, 1.0f);
@@ -579,23 +589,23 @@ void VehicleController::UpdateAudio() {
         }
     }
     const bool reversing = gearbox_.reverse() && forwardSpeed_ < -1.0f;
-    if (AudioSource* s = audioSource(kReverse)) s->volume = reversing ? 0.35f : 0.0f;
-    if (AudioSource* s = audioSource(kBrake))
+    if (AudioSource* s = sources[kReverse]) s->volume = reversing ? 0.35f : 0.0f;
+    if (AudioSource* s = sources[kBrake])
         s->volume = std::clamp(brakeNow_ * std::clamp(speed / 40.0f, 0.0f, 1.0f) * 0.4f, 0.0f, 1.0f);
-    if (AudioSource* s = audioSource(kSkid)) {
+    if (AudioSource* s = sources[kSkid]) {
         s->volume = std::clamp(skid_, 0.0f, 1.0f);
         s->pitch = 0.9f + 0.2f * skid_;
     }
-    if (AudioSource* s = audioSource(kHandbrake))
+    if (AudioSource* s = sources[kHandbrake])
         s->volume =
             handbrakeInput && canControl && speed > 5.0f ? std::clamp(speed / 60.0f, 0.0f, 0.8f) : 0.0f;
-    if (AudioSource* s = audioSource(kWind)) {
+    if (AudioSource* s = sources[kWind]) {
         const float w = std::clamp(speed / std::max(maxSpeed, 1.0f), 0.0f, 1.0f);
         s->volume = w * w * 0.6f;
         s->pitch = 0.6f + 0.8f * w;
     }
     auto playOnce = [&](int slot, float volume, float pitch) {
-        AudioSource* s = audioSource(slot);
+        AudioSource* s = sources[slot];
         if (!s || !s->isActiveAndEnabled()) return;
         s->volume = std::clamp(volume, 0.0f, 1.0f);
         s->pitch = pitch;

@@ -155,3 +155,81 @@ TEST_F(Chase, KeepsOutOfWhatStandsBetweenItAndTheCar) {
         EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f) << "back out when it is gone";
     }
 }
+
+// Aimed at a node inside the car rather than the car itself: the speed and the body it leaves out
+// of its sweep are still the car's.
+TEST_F(Chase, AimedBelowTheCarItStillReadsTheCar) {
+    Node* mount = car->CreateChild("Mount");
+    chase->target = mount;
+    chase->fieldOfViewSpeed = 100;
+    vc->throttleInput = 1;
+    vc->maxSpeed = 50;
+    Seconds(8);
+    ASSERT_NEAR(vc->speed, 50.0f, 1.5f);
+    EXPECT_NEAR(chase->currentFieldOfView, 60.0f + 15.0f * vc->speed / 100.0f, 0.5f);
+    EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.2f)
+        << "the car's own collider does not block the view";
+}
+
+// Whatever comes between the car and the camera pulls it in on the frame it gets there, never a
+// frame late: a wall put down, a body moved in from far away, and a wall beside the car that the
+// view swings into as the car turns. Each frame the camera's ball must be on the car's side of the face.
+TEST_F(Chase, ComesInOnTheFrameSomethingGetsInTheWay) {
+    Seconds(1);
+    struct Case {
+        const char* label;
+        Vec3 at, size;  // the obstacle, from the car
+        bool fromFar;   // a kinematic body waiting far off, moved in by code
+        // The obstacle stands to the car's left; the car then turns right, and the view swings
+        // round into it late in its easing, by a few centimetres a frame.
+        bool turn;
+    };
+    for (const Case& c :
+         {Case{"a wall put down", {0, 1.5f, -4.0f}, {10, 3, 0.5f}, false, false},
+          Case{"a body moved in", {0, 1.2f, -4.5f}, {1.8f, 2.4f, 0.6f}, true, false},
+          Case{"the view swings into a wall", {-6.95f, 1.5f, 0}, {0.5f, 3, 20}, false, true}}) {
+        SCOPED_TRACE(c.label);
+        NewCar();
+        chase->target = car;
+        chase->SnapToTarget();
+        Seconds(0.5f);
+        ASSERT_NEAR(HorizontalDistance(), chase->distance, 0.05f);
+        Node* block = engine.CreateNode("Block");
+        block->AddComponent<BoxCollider>(c.size);
+        if (c.fromFar) {
+            block->AddComponent<RigidBody>()->isKinematic = true;
+            block->SetPosition(car->position() + Vec3(0, 0, -300));
+            Seconds(0.2f);
+            EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f) << "nothing in the way yet";
+        }
+        if (c.turn) {
+            // The wall stands beside the car for a while before the car turns.
+            block->SetPosition(car->position() + c.at);
+            Seconds(0.2f);
+            EXPECT_NEAR(HorizontalDistance(), chase->distance, 0.05f) << "nothing in the way yet";
+            car->SetRotation(math::FromEuler(0, 90, 0));  // facing +X: behind it is the wall's side
+            body->SetRotation(car->rotation());
+        } else {
+            block->SetPosition(car->position() + c.at);
+        }
+        // The face of the obstacle toward the car, along the axis the camera crosses.
+        const bool alongX = c.turn;
+        const float face = alongX ? car->position().x + c.at.x + c.size.x * 0.5f
+                                  : car->position().z + c.at.z + c.size.z * 0.5f;
+        bool cameIn = false;
+        for (int frame = 0; frame < 90; ++frame) {
+            engine.Frame();
+            const Vec3 cam = chase->node()->position();
+            const float along = alongX ? cam.x : cam.z;
+            // The camera's ball stays clear of the face (to the rounding of the sweep).
+            if (!(along > face + chase->collisionRadius - 0.002f)) {
+                ADD_FAILURE() << "frame " << frame << ": the camera is in or beyond the obstacle";
+                break;
+            }
+            cameIn = cameIn || HorizontalDistance() < chase->distance - 0.1f;
+        }
+        EXPECT_TRUE(cameIn) << "the obstacle never stood in the way";
+        Engine::Destroy(block);
+        engine.Frame();
+    }
+}
