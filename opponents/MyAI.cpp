@@ -5,8 +5,10 @@
 
 #include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/path/path_follower.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -24,9 +26,174 @@ namespace {
 constexpr float kNosBonus = 5.0f;  // added to the level's nitro offset
 constexpr int kWaypointsLostOnHit = 3;
 constexpr double kHitStopSeconds = 1.0;  // real time
-// Only a car this close ahead is paced; an unlimited ray would be tested against the whole track.
-constexpr float kLookAheadDistance = 30.0f;
 }  // namespace
+
+// ------------------------------------------------------------------ the look-ahead's candidates
+//
+// Only a hit on another racer's car matters to the look-ahead, and most frames no car is on the
+// ray at all. So the ray is first tested against the racers' car parts (the colliders on the
+// children of each racer's node), each grown by a margin that covers rounding; only when one is
+// met is the ray cast through the scene, as far as the far side of the farthest part met, to see
+// which is hit first and whether anything nearer hides it. The answer is the full cast's.
+namespace {
+
+// Every racer that exists; the version changes with each one made or destroyed.
+std::vector<MyAI*>& AllRacers() {
+    static std::vector<MyAI*> racers;
+    return racers;
+}
+uint64_t g_racersVersion = 0;
+
+struct CarPart {
+    platform::Ref<platform::Collider> collider;
+    MyAI* racer = nullptr;  // valid while the racers' version stands
+    bool box = false;
+};
+
+// Changes whenever a racer is made or destroyed, or a racer's node gains, loses or swaps a child,
+// or a child's component list changes: the parts are gathered again then.
+uint64_t PartsFingerprint() {
+    uint64_t h = g_racersVersion;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9e3779b97f4a7c15ull; };
+    for (const MyAI* racer : AllRacers()) {
+        const Node* car = racer->node();
+        mix(reinterpret_cast<uintptr_t>(car));
+        if (!car) continue;
+        for (const auto& child : car->children()) {
+            mix(reinterpret_cast<uintptr_t>(child.get()));
+            mix(child->components().size() * 2 + (child->destroyed() ? 1 : 0));
+        }
+    }
+    return h;
+}
+
+// The colliders on the children of each racer's node, racer by racer. They are looked over once a
+// frame, and when racers come or go; a part's collider kind never changes, so the (costly) type
+// checks run only when the fingerprint moves.
+const std::vector<CarPart>& CarParts() {
+    static const platform::Engine* engine = nullptr;
+    static uint64_t frame = 0, version = 0, seen = 0;
+    static std::vector<CarPart> parts;
+    const platform::Engine* nowEngine = platform::Engine::current();
+    const uint64_t nowFrame = nowEngine ? nowEngine->frameCount() : 0;
+    if (nowEngine == engine && nowFrame == frame && version == g_racersVersion) return parts;
+    engine = nowEngine;
+    frame = nowFrame;
+    version = g_racersVersion;
+    const uint64_t now = PartsFingerprint();
+    if (now == seen && !parts.empty()) return parts;
+    seen = now;
+    parts.clear();
+    for (MyAI* racer : AllRacers()) {
+        const Node* car = racer->node();
+        if (!car) continue;
+        for (const auto& child : car->children()) {
+            if (child->destroyed()) continue;
+            for (const auto& c : child->components()) {
+                if (c->destroyed()) continue;
+                if (auto* collider = dynamic_cast<platform::Collider*>(c.get()))
+                    parts.push_back(
+                        {collider, racer, dynamic_cast<platform::BoxCollider*>(collider) != nullptr});
+            }
+        }
+    }
+    return parts;
+}
+
+// Slack around each part: far more than the rounding between a node's pose and the physics
+// world's copy of it, or Bullet's smallest box.
+constexpr float kPartMargin = 0.02f;
+
+// Where a ray from `o` along `d` (per metre) leaves the box [lo, hi], when it passes through it
+// within `reach`; -1 when it does not.
+float ExitThroughBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, float reach) {
+    float enter = 0.0f, exit = reach;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return -1.0f;
+            continue;
+        }
+        float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+        if (enter > exit) return -1.0f;
+    }
+    return exit;
+}
+
+// A racer's car as the look-ahead sees it this call: its world matrix, rotation and scale, and a
+// bound on how much its matrix can stretch a length.
+struct CarPose {
+    platform::Mat4 world;
+    platform::Quat rotation;
+    Vec3 scale;
+    float stretch;
+
+    explicit CarPose(const Node& car)
+        : world(car.localToWorld()), rotation(car.rotation()), scale(car.lossyScale()) {
+        stretch =
+            std::sqrt(glm::dot(Vec3(world[0]), Vec3(world[0])) + glm::dot(Vec3(world[1]), Vec3(world[1])) +
+                      glm::dot(Vec3(world[2]), Vec3(world[2])));
+    }
+};
+
+// Whether the ray from `o` along the unit `d` comes within `radius` of `p` before `reach`.
+bool RayNearPoint(Vec3 o, Vec3 d, float reach, Vec3 p, float radius) {
+    const Vec3 v = p - o;
+    const float t = std::clamp(glm::dot(v, d), 0.0f, reach);
+    const Vec3 w = v - t * d;
+    return glm::dot(w, w) <= radius * radius;
+}
+
+// How far along the ray the part on a child of the car can be met (to its far side, with the
+// margin), or -1 when the ray cannot meet it within `reach`.
+float PartReach(const CarPart& part, const platform::Collider& c, const CarPose& car, Vec3 origin, Vec3 dir,
+                float reach) {
+    const Node* n = c.node();
+    if (part.box) {
+        // The box as the physics world builds it: the part's rotation, its scale on the size and
+        // the centre, and never under a millimetre. The part's pose is put together from the car's
+        // as a node does it, without making the part node work its own out.
+        const auto& box = static_cast<const platform::BoxCollider&>(c);
+        const Vec3 scale = car.scale * n->localScale();
+        const Vec3 half = glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
+        const Vec3 offset = c.center * scale;
+        // First a ball round the car's origin that holds the whole part: most parts are far off.
+        const float radius =
+            car.stretch * glm::length(n->localPosition()) + glm::length(offset) + glm::length(half);
+        if (!RayNearPoint(origin, dir, reach, Vec3(car.world[3]), radius * 1.001f + kPartMargin))
+            return -1.0f;
+        const Vec3 at = Vec3(car.world * platform::Vec4(n->localPosition(), 1.0f));
+        const platform::Quat rot = car.rotation * n->localRotation();
+        const Vec3 centre = at + rot * offset;
+        const platform::Quat back = glm::conjugate(rot);
+        return ExitThroughBox(back * (origin - centre), back * dir, -half, half, reach);
+    }
+    if (!c.inWorld()) {
+        // Not built yet: the cast would build it, and nothing says where it ends. A part switched
+        // off is not in the world at all.
+        return c.enabled() && n->activeInHierarchy() ? reach : -1.0f;
+    }
+    const platform::Bounds b = c.bounds();
+    return ExitThroughBox(origin, dir, b.min - kPartMargin, b.max + kPartMargin, reach);
+}
+
+bool Finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+MyAI::MyAI() {
+    AllRacers().push_back(this);
+    ++g_racersVersion;
+}
+
+MyAI::~MyAI() {
+    std::erase(AllRacers(), this);
+    ++g_racersVersion;
+}
 
 namespace {
 // Medium keeps the level's offset as it is. Easy holds the field behind the player and hard runs
@@ -105,25 +272,62 @@ void MyAI::OnLateUpdate() {
     node()->SetEulerAngles(Vec3(e.x, e.y, 0.0f));
 }
 
-void MyAI::LookAhead(float speed) {
+MyAI* MyAI::RacerAhead() const {
     Node* origin = raycastOrigin.get();
     platform::PhysicsWorld* world = platform::PhysicsWorld::Current();
-    if (!origin || !world) return;
+    if (!origin || !world) return nullptr;
     Node* self = node();
+    const Vec3 from = origin->position();
+    const Vec3 dir = origin->forward();
     // Triggers (finish line, zones) and this car's own colliders never hide the car ahead.
     auto notMine = [self](const platform::Collider& c) {
         const Node* n = c.node();
         return n && n != self && !n->IsChildOf(self);
     };
+
+    const std::vector<CarPart>& parts = CarParts();
+    float reach = -1.0f;
+    if (!Finite(from) || !Finite(dir)) {
+        reach = kLookAheadDistance;  // the cast says what is wrong
+    } else {
+        for (size_t i = 0; i < parts.size();) {
+            // The parts of one racer lie side by side.
+            const MyAI* racer = parts[i].racer;
+            size_t end = i + 1;
+            while (end < parts.size() && parts[end].racer == racer) ++end;
+            const Node* car = racer->node();
+            if (racer != this && car && car->CompareTag("AI") && !car->IsChildOf(self)) {
+                const CarPose pose(*car);
+                for (size_t k = i; k < end; ++k) {
+                    const platform::Collider* c = parts[k].collider.get();
+                    if (!c || !c->node() || c->node()->parent() != car) continue;
+                    reach = std::max(reach, PartReach(parts[k], *c, pose, from, dir, kLookAheadDistance));
+                }
+            }
+            i = end;
+        }
+    }
+    if (reach < 0.0f) return nullptr;
+
     platform::RaycastHit hit;
-    if (!world->Raycast(origin->position(), origin->forward(), kLookAheadDistance, hit,
+    if (!world->Raycast(from, dir, std::min(reach + kPartMargin, kLookAheadDistance), hit,
                         platform::kDefaultRaycastLayers, platform::QueryTriggers::Ignore, notMine))
-        return;
-    Node* hitNode = hit.node();
-    Node* ahead = hitNode ? hitNode->parent() : nullptr;
-    if (!ahead || !ahead->CompareTag("AI")) return;
+        return nullptr;
+    for (const CarPart& part : parts)
+        if (part.collider.get() == hit.collider && part.racer != this) {
+            const Node* car = part.racer->node();
+            const Node* hitNode = hit.collider->node();
+            if (car && car->CompareTag("AI") && hitNode && hitNode->parent() == car) return part.racer;
+        }
+    return nullptr;
+}
+
+void MyAI::LookAhead(float speed) {
+    MyAI* ahead = RacerAhead();
     // The car ahead matches this car's pace so the two do not run into each other.
-    if (auto* aheadFollower = ahead->GetComponent<platform::PathFollower>()) aheadFollower->SetSpeed(speed);
+    if (!ahead) return;
+    if (auto* aheadFollower = ahead->node()->GetComponent<platform::PathFollower>())
+        aheadFollower->SetSpeed(speed);
 }
 
 void MyAI::IsNOS() {
