@@ -259,8 +259,10 @@ void MyAI::OnLateUpdate() {
         pace = std::max(pace, kMinPace);
     }
 
+    // One turn for all four, as each wheel's Rotate would work it out.
+    const platform::Quat spin = platform::math::FromEuler(Vec3(-2.0f * pace, 0.0f, 0.0f));
     for (auto& ref : wheels)
-        if (Node* wheel = ref.get()) wheel->Rotate(Vec3(-2.0f * pace, 0.0f, 0.0f));
+        if (Node* wheel = ref.get()) wheel->SetLocalRotation(wheel->localRotation() * spin);
 
     const GameplayLevel* level = gameplayActiveLvl.get();
     const float offset = DifficultyPaceOffset(level ? level->aiSpeedOffset : 0.0f, MyGlobalValues::aiCmplx);
