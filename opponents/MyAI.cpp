@@ -26,6 +26,8 @@ namespace {
 constexpr float kNosBonus = 5.0f;  // added to the level's nitro offset
 constexpr int kWaypointsLostOnHit = 3;
 constexpr double kHitStopSeconds = 1.0;  // real time
+// A roll this small (about a thousandth of a degree) counts as upright.
+constexpr float kUprightSlack = 2e-5f;
 }  // namespace
 
 // ------------------------------------------------------------------ the look-ahead's candidates
@@ -269,7 +271,12 @@ void MyAI::OnLateUpdate() {
     follower->SetSpeed(pace + offset);
     LookAhead(follower->speed);
 
-    // Upright about its length: keep pitch and heading, no roll.
+    // Upright about its length: keep pitch and heading, no roll. The path already faces the car
+    // along it without roll; writing that pose again would only move it by rounding (and make the
+    // physics file the car anew), so only a car that really leans is set upright.
+    const platform::Quat q = node()->rotation();
+    const float rightY = 2.0f * (q.x * q.y + q.w * q.z);  // how far the car's right points up
+    if (std::fabs(rightY) <= kUprightSlack) return;
     const Vec3 e = node()->eulerAngles();
     node()->SetEulerAngles(Vec3(e.x, e.y, 0.0f));
 }

@@ -168,6 +168,34 @@ TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
     for (auto& w : ai->wheels) EXPECT_LT(math::AngleBetween(w->localRotation(), expected), 0.01f);
 }
 
+// A car the path already faces along it (no roll, or only rounding's) is not written again: that
+// would only move it by rounding. One that leans by any visible amount is set upright.
+TEST_F(Racer, OnlyACarThatLeansIsSetUpright) {
+    const struct {
+        float roll;
+        bool rewritten;
+    } cases[] = {{0.0f, false}, {0.0005f, false}, {-0.0005f, false},
+                 {0.01f, true}, {-3.0f, true},    {179.0f, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE("roll " + std::to_string(c.roll));
+        MyAI* ai = Opponent("A" + std::to_string(c.roll), Vec3(30, 0, 0));
+        Start();
+        Node* car = ai->node();
+        car->SetRotation(math::LookRotation(Vec3(0.3f, 0.1f, 1.0f)) *
+                         math::AngleAxis(c.roll, math::kForward));
+        const uint64_t version = car->localTransformVersion();
+        const Quat before = car->rotation();
+        Frames(1);
+        EXPECT_EQ(car->localTransformVersion() != version, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(car->rotation(), before);
+        }
+        EXPECT_NEAR(math::WrapAngle180(car->eulerAngles().z), 0.0f, 1e-3f);
+        Engine::Destroy(car);
+        Frames(1);
+    }
+}
+
 TEST_F(Racer, TheCarAheadOnTheRayTakesThisCarsSpeed) {
     MyAI* ahead = Opponent("Ahead", Vec3(30, 0, 20));
     MyAI* behind = Opponent("Behind", Vec3(30, 0, 0));  // created later: its frame work runs later
