@@ -50,6 +50,15 @@ struct CarPart {
     platform::Ref<platform::Collider> collider;
     MyAI* racer = nullptr;  // valid while the racers' version stands
     bool box = false;
+    // A box part's world box (grown by the margin), kept while the car's world transform, the
+    // part's own local one and the collider's centre and size stay as they were.
+    struct Seen {
+        uint64_t carVersion = 0, partVersion = 0;
+        Vec3 center{0}, size{0};
+        Vec3 centre{0}, half{0};
+        platform::Quat back{1, 0, 0, 0};  // world to the box's axes
+        float radius = 0;                 // of the ball round it
+    } seen;
 };
 
 // Changes whenever a racer is made or destroyed, or a racer's node gains, loses or swaps a child,
@@ -72,7 +81,7 @@ uint64_t PartsFingerprint() {
 // The colliders on the children of each racer's node, racer by racer. They are looked over once a
 // frame, and when racers come or go; a part's collider kind never changes, so the (costly) type
 // checks run only when the fingerprint moves.
-const std::vector<CarPart>& CarParts() {
+std::vector<CarPart>& CarParts() {
     static const platform::Engine* engine = nullptr;
     static uint64_t frame = 0, version = 0, seen = 0;
     static std::vector<CarPart> parts;
@@ -93,9 +102,13 @@ const std::vector<CarPart>& CarParts() {
             if (child->destroyed()) continue;
             for (const auto& c : child->components()) {
                 if (c->destroyed()) continue;
-                if (auto* collider = dynamic_cast<platform::Collider*>(c.get()))
-                    parts.push_back(
-                        {collider, racer, dynamic_cast<platform::BoxCollider*>(collider) != nullptr});
+                auto* collider = dynamic_cast<platform::Collider*>(c.get());
+                if (!collider) continue;
+                CarPart part;
+                part.collider = collider;
+                part.racer = racer;
+                part.box = dynamic_cast<platform::BoxCollider*>(collider) != nullptr;
+                parts.push_back(part);
             }
         }
     }
@@ -124,22 +137,6 @@ float ExitThroughBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, float reach) {
     return exit;
 }
 
-// A racer's car as the look-ahead sees it this call: its world matrix, rotation and scale, and a
-// bound on how much its matrix can stretch a length.
-struct CarPose {
-    platform::Mat4 world;
-    platform::Quat rotation;
-    Vec3 scale;
-    float stretch;
-
-    explicit CarPose(const Node& car)
-        : world(car.localToWorld()), rotation(car.rotation()), scale(car.lossyScale()) {
-        stretch =
-            std::sqrt(glm::dot(Vec3(world[0]), Vec3(world[0])) + glm::dot(Vec3(world[1]), Vec3(world[1])) +
-                      glm::dot(Vec3(world[2]), Vec3(world[2])));
-    }
-};
-
 // Whether the ray from `o` along the unit `d` comes within `radius` of `p` before `reach`.
 bool RayNearPoint(Vec3 o, Vec3 d, float reach, Vec3 p, float radius) {
     const Vec3 v = p - o;
@@ -148,29 +145,40 @@ bool RayNearPoint(Vec3 o, Vec3 d, float reach, Vec3 p, float radius) {
     return glm::dot(w, w) <= radius * radius;
 }
 
-// How far along the ray the part on a child of the car can be met (to its far side, with the
+// The box as the physics world builds it: the part's rotation, its scale on the size and the
+// centre, and never under a millimetre. The part's pose is put together from the car's as a node
+// does it, without making the part node work its own out.
+void SeeBox(CarPart::Seen& seen, const platform::BoxCollider& box, const Node& car, const Node& part) {
+    const Vec3 scale = car.lossyScale() * part.localScale();
+    seen.half = glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
+    const Vec3 at = Vec3(car.localToWorld() * platform::Vec4(part.localPosition(), 1.0f));
+    const platform::Quat rot = car.rotation() * part.localRotation();
+    seen.centre = at + rot * (box.center * scale);
+    seen.back = glm::conjugate(rot);
+    seen.radius = glm::length(seen.half) * 1.001f;
+    seen.center = box.center;
+    seen.size = box.size;
+}
+
+// How far along the ray the part on a child of `car` can be met (to its far side, with the
 // margin), or -1 when the ray cannot meet it within `reach`.
-float PartReach(const CarPart& part, const platform::Collider& c, const CarPose& car, Vec3 origin, Vec3 dir,
+float PartReach(CarPart& part, const platform::Collider& c, const Node& car, Vec3 origin, Vec3 dir,
                 float reach) {
     const Node* n = c.node();
     if (part.box) {
-        // The box as the physics world builds it: the part's rotation, its scale on the size and
-        // the centre, and never under a millimetre. The part's pose is put together from the car's
-        // as a node does it, without making the part node work its own out.
         const auto& box = static_cast<const platform::BoxCollider&>(c);
-        const Vec3 scale = car.scale * n->localScale();
-        const Vec3 half = glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
-        const Vec3 offset = c.center * scale;
-        // First a ball round the car's origin that holds the whole part: most parts are far off.
-        const float radius =
-            car.stretch * glm::length(n->localPosition()) + glm::length(offset) + glm::length(half);
-        if (!RayNearPoint(origin, dir, reach, Vec3(car.world[3]), radius * 1.001f + kPartMargin))
-            return -1.0f;
-        const Vec3 at = Vec3(car.world * platform::Vec4(n->localPosition(), 1.0f));
-        const platform::Quat rot = car.rotation * n->localRotation();
-        const Vec3 centre = at + rot * offset;
-        const platform::Quat back = glm::conjugate(rot);
-        return ExitThroughBox(back * (origin - centre), back * dir, -half, half, reach);
+        CarPart::Seen& seen = part.seen;
+        const uint64_t carVersion = car.transformVersion(), partVersion = n->localTransformVersion();
+        if (carVersion != seen.carVersion || partVersion != seen.partVersion || box.center != seen.center ||
+            box.size != seen.size) {
+            SeeBox(seen, box, car, *n);
+            seen.carVersion = carVersion;
+            seen.partVersion = partVersion;
+        }
+        // Most parts are far off the ray: the ball round the box tells them first.
+        if (!RayNearPoint(origin, dir, reach, seen.centre, seen.radius)) return -1.0f;
+        return ExitThroughBox(seen.back * (origin - seen.centre), seen.back * dir, -seen.half, seen.half,
+                              reach);
     }
     if (!c.inWorld()) {
         // Not built yet: the cast would build it, and nothing says where it ends. A part switched
@@ -294,26 +302,17 @@ MyAI* MyAI::RacerAhead() const {
         return n && n != self && !n->IsChildOf(self);
     };
 
-    const std::vector<CarPart>& parts = CarParts();
+    std::vector<CarPart>& parts = CarParts();
     float reach = -1.0f;
     if (!Finite(from) || !Finite(dir)) {
         reach = kLookAheadDistance;  // the cast says what is wrong
     } else {
-        for (size_t i = 0; i < parts.size();) {
-            // The parts of one racer lie side by side.
-            const MyAI* racer = parts[i].racer;
-            size_t end = i + 1;
-            while (end < parts.size() && parts[end].racer == racer) ++end;
-            const Node* car = racer->node();
-            if (racer != this && car && car->CompareTag("AI") && !car->IsChildOf(self)) {
-                const CarPose pose(*car);
-                for (size_t k = i; k < end; ++k) {
-                    const platform::Collider* c = parts[k].collider.get();
-                    if (!c || !c->node() || c->node()->parent() != car) continue;
-                    reach = std::max(reach, PartReach(parts[k], *c, pose, from, dir, kLookAheadDistance));
-                }
-            }
-            i = end;
+        for (CarPart& part : parts) {
+            const Node* car = part.racer->node();
+            if (part.racer == this || !car || !car->CompareTag("AI")) continue;
+            const platform::Collider* c = part.collider.get();
+            if (!c || !c->node() || c->node()->parent() != car) continue;
+            reach = std::max(reach, PartReach(part, *c, *car, from, dir, kLookAheadDistance));
         }
     }
     if (reach < 0.0f) return nullptr;
