@@ -291,8 +291,7 @@ void MyAI::OnLateUpdate() {
 
 MyAI* MyAI::RacerAhead() const {
     Node* origin = raycastOrigin.get();
-    platform::PhysicsWorld* world = platform::PhysicsWorld::Current();
-    if (!origin || !world) return nullptr;
+    if (!origin) return nullptr;
     Node* self = node();
     const Vec3 from = origin->position();
     const Vec3 dir = origin->forward();
@@ -315,7 +314,8 @@ MyAI* MyAI::RacerAhead() const {
             reach = std::max(reach, PartReach(part, *c, *car, from, dir, kLookAheadDistance));
         }
     }
-    if (reach < 0.0f) return nullptr;
+    platform::PhysicsWorld* world = reach < 0.0f ? nullptr : platform::PhysicsWorld::Current();
+    if (!world) return nullptr;
 
     platform::RaycastHit hit;
     if (!world->Raycast(from, dir, std::min(reach + kPartMargin, kLookAheadDistance), hit,
