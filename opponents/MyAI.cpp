@@ -36,7 +36,9 @@ constexpr float kUprightSlack = 2e-5f;
 // ray at all. So the ray is first tested against the racers' car parts (the colliders on the
 // children of each racer's node), each grown by a margin that covers rounding; only when one is
 // met is the ray cast through the scene, as far as the far side of the farthest part met, to see
-// which is hit first and whether anything nearer hides it. The answer is the full cast's.
+// which is hit first and whether anything nearer hides it. The answer is the full cast's, with two
+// limits no race meets: a part added to a racer counts from the next frame, and a box whose size
+// was edited since the last physics step is tested at its new size (the world takes it then).
 namespace {
 
 // Every racer that exists; the version changes with each one made or destroyed.
