@@ -309,11 +309,13 @@ MyAI* MyAI::RacerAhead() const {
         reach = kLookAheadDistance;  // the cast says what is wrong
     } else {
         for (CarPart& part : parts) {
+            if (part.racer == this) continue;
             const Node* car = part.racer->node();
-            if (part.racer == this || !car || !car->CompareTag("AI")) continue;
             const platform::Collider* c = part.collider.get();
-            if (!c || !c->node() || c->node()->parent() != car) continue;
-            reach = std::max(reach, PartReach(part, *c, *car, from, dir, kLookAheadDistance));
+            if (!car || !c || !c->node() || c->node()->parent() != car) continue;
+            const float r = PartReach(part, *c, *car, from, dir, kLookAheadDistance);
+            // Only a racer tagged "AI" is paced (asked only of the few parts the ray meets).
+            if (r > reach && car->CompareTag("AI")) reach = r;
         }
     }
     platform::PhysicsWorld* world = reach < 0.0f ? nullptr : platform::PhysicsWorld::Current();
