@@ -295,8 +295,16 @@ MyAI* MyAI::RacerAhead() const {
     Node* origin = raycastOrigin.get();
     if (!origin) return nullptr;
     Node* self = node();
-    const Vec3 from = origin->position();
-    const Vec3 dir = origin->forward();
+    // Put together from the parent's transform as the node itself would, without making the node
+    // work out (and keep) its whole world matrix each frame only for this.
+    Vec3 from, dir;
+    if (const Node* parent = origin->parent()) {
+        from = Vec3(parent->localToWorld() * platform::Vec4(origin->localPosition(), 1.0f));
+        dir = (parent->rotation() * origin->localRotation()) * platform::math::kForward;
+    } else {
+        from = origin->position();
+        dir = origin->forward();
+    }
     // Triggers (finish line, zones) and this car's own colliders never hide the car ahead.
     auto notMine = [self](const platform::Collider& c) {
         const Node* n = c.node();
