@@ -1,5 +1,7 @@
 #include "opponents/MapManager.h"
 
+#include <cmath>
+
 #include "opponents/MyAI.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -45,12 +47,46 @@ platform::Routine MapManager::IconRoutine() {
         if (Node* icon = aiIcons[i].get()) icon->SetActive(true);
 }
 
-float MapManager::KeptRoll(Node* n) {
-    for (auto& [ref, roll] : roll_)
-        if (ref.get() == n) return roll;
-    const float roll = n->eulerAngles().z;
-    roll_.emplace_back(n, roll);
-    return roll;
+MapManager::Kept& MapManager::KeptFor(Node* n, float xRotOffset) {
+    for (Kept& k : kept_)
+        if (k.marker.get() == n) {
+            if (k.pitch != xRotOffset) {
+                k.pitch = xRotOffset;
+                k.turn = platform::math::AngleAxis(xRotOffset, platform::math::kRight) *
+                         platform::math::AngleAxis(k.roll, platform::math::kForward);
+            }
+            return k;
+        }
+    Kept k;
+    k.marker = n;
+    k.roll = n->eulerAngles().z;
+    k.pitch = xRotOffset;
+    k.turn = platform::math::AngleAxis(xRotOffset, platform::math::kRight) *
+             platform::math::AngleAxis(k.roll, platform::math::kForward);
+    kept_.push_back(k);
+    return kept_.back();
+}
+
+platform::Quat MapManager::Above(platform::Quat q, platform::Quat pitchThenRoll) {
+    // Heading, pitch and roll are turns about up, right and forward, one after the other, so the
+    // rotation without its roll is the rotation turned back by its roll about forward. The roll's
+    // cosine and sine come straight from where the rotation takes right and up.
+    q = glm::normalize(q);
+    const float rightY = 2.0f * (q.x * q.y + q.w * q.z);
+    const float upY = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
+    const float len = std::sqrt(rightY * rightY + upY * upY);
+    const float c = upY / len, s = rightY / len;
+    // Half the roll: cos and sin of it, from the side where the square root is well away from 0.
+    float ch, sh;
+    if (c >= 0.0f) {
+        ch = std::sqrt(0.5f * (1.0f + c));
+        sh = s / (2.0f * ch);
+    } else {
+        sh = std::copysign(std::sqrt(0.5f * (1.0f - c)), s);
+        ch = s / (2.0f * sh);
+    }
+    const platform::Quat unroll(ch, 0.0f, 0.0f, -sh);
+    return glm::normalize(q * unroll * pitchThenRoll);
 }
 
 void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float xRotOffset) {
@@ -58,8 +94,16 @@ void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float
     const Vec3 at = objToFollow->position();
     const float height = objToFollow->CompareTag("AI") ? at.y - kAIIconBelow : objToUpdate->position().y;
     objToUpdate->SetPosition(Vec3(at.x, height, at.z));
-    const Vec3 follow = objToFollow->eulerAngles();
-    objToUpdate->SetEulerAngles(Vec3(follow.x + xRotOffset, follow.y, KeptRoll(objToUpdate)));
+    Kept& kept = KeptFor(objToUpdate, xRotOffset);
+    const platform::Quat q = objToFollow->rotation();
+    // Nose (nearly) straight up or down, heading and roll share an axis: the angles decide.
+    const float forwardY = 2.0f * (q.y * q.z - q.w * q.x) / glm::dot(q, q);
+    if (std::fabs(forwardY) >= 0.9998f) {
+        const Vec3 follow = platform::math::ToEuler(q);
+        objToUpdate->SetEulerAngles(Vec3(follow.x + xRotOffset, follow.y, kept.roll));
+        return;
+    }
+    objToUpdate->SetRotation(Above(q, kept.turn));
 }
 
 void MapManager::OnLateUpdate() {

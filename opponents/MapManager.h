@@ -31,6 +31,11 @@ public:
     // Puts `objToUpdate` over `objToFollow`, pitched by `xRotOffset` more than the car.
     void UpdateObjWithPlayer(platform::Node* objToUpdate, platform::Node* objToFollow, float xRotOffset);
 
+    // The rotation with `follow`'s heading and pitch, the pitch raised by the turn `pitchThenRoll`
+    // (a pitch, then a roll of the marker's own) stands for: what the Euler angles of `follow`,
+    // the offset and the roll give, worked out without turning the rotation into angles and back.
+    static platform::Quat Above(platform::Quat follow, platform::Quat pitchThenRoll);
+
     void OnCreate() override;
     void OnLateUpdate() override;
 
@@ -38,8 +43,14 @@ private:
     platform::Routine IconRoutine();
     // Each marker keeps the roll it had when tracking began. Reading the roll back every frame
     // would flip it by 180 degrees each frame once the pitch passes 90.
-    float KeptRoll(platform::Node* n);
-    std::vector<std::pair<platform::Ref<platform::Node>, float>> roll_;
+    struct Kept {
+        platform::Ref<platform::Node> marker;
+        float roll = 0.0f;
+        float pitch = 0.0f;               // the offset `turn` was made for
+        platform::Quat turn{1, 0, 0, 0};  // the pitch offset, then the kept roll
+    };
+    Kept& KeptFor(platform::Node* n, float xRotOffset);
+    std::vector<Kept> kept_;
 };
 
 }  // namespace VelmorGameSet

@@ -25,6 +25,11 @@ public:
     using PlayerInfo = AICarInfo;
 
     static constexpr float kMinPace = 30.0f;  // m/s: opponents never pace slower than this
+    // Only a car this close ahead is paced; an unlimited ray would be tested against the whole track.
+    static constexpr float kLookAheadDistance = 30.0f;
+
+    MyAI();
+    ~MyAI() override;
 
     // The level's pace offset under the chosen difficulty (aiCmplx 0 easy, 1 medium, 2 hard).
     static float DifficultyPaceOffset(float levelOffset, int aiCmplx);
@@ -52,6 +57,10 @@ public:
     void OnStart() override;
     void OnLateUpdate() override;
     void OnTriggerEnter(platform::Collider& other) override;
+
+    // The racer whose car the look-ahead ray meets first (nothing nearer hiding it), or null. Its
+    // pace is matched to this car's each frame.
+    MyAI* RacerAhead() const;
 
 private:
     platform::Routine NosRoutine(int nosDelay, int nosResetDelay);

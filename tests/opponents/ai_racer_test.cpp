@@ -2,6 +2,7 @@
 // the hit sequence, and the finish record.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "opponents/AICarController.h"
@@ -13,6 +14,8 @@
 #include "platform/path/follower_path.h"
 #include "platform/path/path_follower.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/sphere_collider.h"
 #include "race/MyPlayer.h"
 #include "race/race_fixture.h"
 #include "state/MyGlobalValues.h"
@@ -165,6 +168,34 @@ TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
     for (auto& w : ai->wheels) EXPECT_LT(math::AngleBetween(w->localRotation(), expected), 0.01f);
 }
 
+// A car the path already faces along it (no roll, or only rounding's) is not written again: that
+// would only move it by rounding. One that leans by any visible amount is set upright.
+TEST_F(Racer, OnlyACarThatLeansIsSetUpright) {
+    const struct {
+        float roll;
+        bool rewritten;
+    } cases[] = {{0.0f, false}, {0.0005f, false}, {-0.0005f, false},
+                 {0.01f, true}, {-3.0f, true},    {179.0f, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE("roll " + std::to_string(c.roll));
+        MyAI* ai = Opponent("A" + std::to_string(c.roll), Vec3(30, 0, 0));
+        Start();
+        Node* car = ai->node();
+        car->SetRotation(math::LookRotation(Vec3(0.3f, 0.1f, 1.0f)) *
+                         math::AngleAxis(c.roll, math::kForward));
+        const uint64_t version = car->localTransformVersion();
+        const Quat before = car->rotation();
+        Frames(1);
+        EXPECT_EQ(car->localTransformVersion() != version, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(car->rotation(), before);
+        }
+        EXPECT_NEAR(math::WrapAngle180(car->eulerAngles().z), 0.0f, 1e-3f);
+        Engine::Destroy(car);
+        Frames(1);
+    }
+}
+
 TEST_F(Racer, TheCarAheadOnTheRayTakesThisCarsSpeed) {
     MyAI* ahead = Opponent("Ahead", Vec3(30, 0, 20));
     MyAI* behind = Opponent("Behind", Vec3(30, 0, 0));  // created later: its frame work runs later
@@ -189,6 +220,152 @@ TEST_F(Racer, TheLookAheadReachesThirtyMetres) {
     Frames(1);
     EXPECT_NEAR(Follower(behind)->speed, 32.5f, 1e-3f);
     EXPECT_NEAR(Follower(far)->speed, 22.5f, 1e-3f);  // too far ahead to be paced
+}
+
+// The look-ahead tests its ray against the racers' car parts before casting it; whatever it
+// finds must be what one plain cast along the whole ray says: the nearest collider that is not the
+// looker's own nor a trigger, counted when it sits on a child of an "AI" racer.
+struct LookAhead : Racer {
+    MyAI* PlainCast(MyAI* looker) {
+        Node* self = looker->node();
+        Node* eye = looker->raycastOrigin.get();
+        RaycastHit hit;
+        auto notMine = [self](const Collider& c) { return c.node() != self && !c.node()->IsChildOf(self); };
+        if (!PhysicsWorld::Current()->Raycast(eye->position(), eye->forward(), MyAI::kLookAheadDistance, hit,
+                                              kDefaultRaycastLayers, QueryTriggers::Ignore, notMine))
+            return nullptr;
+        Node* car = hit.collider->node()->parent();
+        return car && car->CompareTag("AI") ? car->GetComponent<MyAI>() : nullptr;
+    }
+    // The racer ahead as the look-ahead finds it; it must agree with the plain cast.
+    MyAI* Ahead(MyAI* looker) {
+        MyAI* found = looker->RacerAhead();
+        EXPECT_EQ(found, PlainCast(looker)) << "the look-ahead disagrees with a plain cast";
+        return found;
+    }
+    Node* Block(const std::string& name, Vec3 at, Vec3 size, bool trigger = false) {
+        Node* n = engine->CreateNode(name);
+        n->SetPosition(at);
+        n->AddComponent<BoxCollider>(size)->isTrigger = trigger;
+        return n;
+    }
+};
+
+// The looker sits at x 30 facing +z, its ray from (30, 0.6, 2.5); the other car's box is 2 x 1.2 x 4.
+TEST_F(LookAhead, FindsTheCarFirstOnTheRayUnlessSomethingNearerHidesIt) {
+    enum class Want { Car, Nobody };
+    const struct Case {
+        const char* what;
+        Vec3 car;
+        float yaw;
+        std::function<void(LookAhead&, MyAI* looker)> extra;
+        Want want;
+    } cases[] = {
+        {"car ahead", Vec3(30, 0, 20), 0, nullptr, Want::Car},
+        {"car ahead turned across the road", Vec3(30, 0, 20), 90, nullptr, Want::Car},
+        {"car ahead behind a wall", Vec3(30, 0, 20), 0,
+         [](LookAhead& t, MyAI*) { t.Block("Wall", Vec3(30, 1, 10), Vec3(6, 3, 0.5f)); }, Want::Nobody},
+        {"car ahead in front of a wall", Vec3(30, 0, 8), 0,
+         [](LookAhead& t, MyAI*) { t.Block("Wall", Vec3(30, 1, 15), Vec3(6, 3, 0.5f)); }, Want::Car},
+        {"car ahead beyond a trigger", Vec3(30, 0, 20), 0,
+         [](LookAhead& t, MyAI*) { t.Block("Zone", Vec3(30, 1, 10), Vec3(6, 3, 2), true); }, Want::Car},
+        {"car ahead beyond a part of the looker's own", Vec3(30, 0, 20), 0,
+         [](LookAhead&, MyAI* looker) {
+             Node* bar = looker->node()->CreateChild("Bar");
+             bar->SetLocalPosition(Vec3(0, 0.6f, 6));
+             bar->AddComponent<BoxCollider>(Vec3(3, 1, 0.5f));
+         },
+         Want::Car},
+        {"car beside the ray", Vec3(33.2f, 0, 15), 0, nullptr, Want::Nobody},
+        {"car the ray just catches by its side", Vec3(30.95f, 0, 15), 0, nullptr, Want::Car},
+        // At the end of the reach, turned: the ray meets its corner at about 29 m turned one way,
+        // at about 31 m turned the other.
+        {"turned car with a corner within reach", Vec3(31.7f, 0, 32.5f), 30, nullptr, Want::Car},
+        {"turned car with a corner out of reach", Vec3(31.7f, 0, 32.5f), -30, nullptr, Want::Nobody},
+        // Turned 30 degrees, the looker's ray runs from (31.25, 0.6, 2.165) along (0.5, 0, 0.866).
+        {"car ahead of a turned looker", Vec3(38.75f, 0, 15.16f), 0,
+         [](LookAhead&, MyAI* looker) { looker->node()->SetEulerAngles(Vec3(0, 30, 0)); }, Want::Car},
+        {"car three metres aside of a turned looker's ray", Vec3(41.35f, 0, 13.66f), 0,
+         [](LookAhead&, MyAI* looker) { looker->node()->SetEulerAngles(Vec3(0, 30, 0)); }, Want::Nobody},
+        {"car behind the looker", Vec3(30, 0, -10), 0, nullptr, Want::Nobody},
+        {"car just within reach", Vec3(30, 0, 33), 0, nullptr, Want::Car},
+        {"car out of reach", Vec3(30, 0, 35), 0, nullptr, Want::Nobody},
+        {"car above the ray", Vec3(30, 1.5f, 15), 0, nullptr, Want::Nobody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));
+        MyAI* other = Opponent("Other", c.car);
+        other->node()->SetEulerAngles(Vec3(0, c.yaw, 0));
+        if (c.extra) c.extra(*this, looker);
+        Frames(1);
+        EXPECT_EQ(Ahead(looker), c.want == Want::Car ? other : nullptr);
+        TearDown();
+    }
+}
+
+TEST_F(LookAhead, TheNearerOfTwoCarsAndNeverItself) {
+    MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));
+    MyAI* far = Opponent("Far", Vec3(30, 0, 24));
+    MyAI* near = Opponent("Near", Vec3(30, 0, 12));
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), near);
+    EXPECT_EQ(Ahead(near), far);
+    EXPECT_EQ(Ahead(far), nullptr);
+}
+
+// Moves, removals and switches made since the last frame count at once.
+TEST_F(LookAhead, SeesCarsMovedRemovedAndSwitchedOffAtOnce) {
+    MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));
+    MyAI* other = Opponent("Other", Vec3(40, 0, 15));
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), nullptr);
+    other->node()->SetPosition(Vec3(30, 0, 15));  // onto the ray
+    EXPECT_EQ(Ahead(looker), other);
+    looker->node()->SetEulerAngles(Vec3(0, 30, 0));  // the looker turns away
+    EXPECT_EQ(Ahead(looker), nullptr);
+    looker->node()->SetEulerAngles(Vec3(0, 0, 0));
+    EXPECT_EQ(Ahead(looker), other);
+
+    Collider* part = other->node()->Find("Body")->GetComponent<BoxCollider>();
+    part->SetEnabled(false);
+    EXPECT_EQ(Ahead(looker), nullptr);
+    part->SetEnabled(true);
+    EXPECT_EQ(Ahead(looker), other);
+    other->node()->Find("Body")->SetActive(false);
+    EXPECT_EQ(Ahead(looker), nullptr);
+    other->node()->Find("Body")->SetActive(true);
+    EXPECT_EQ(Ahead(looker), other);
+
+    other->node()->SetTag("Untagged");  // no longer a racer the look-ahead paces
+    EXPECT_EQ(Ahead(looker), nullptr);
+    other->node()->SetTag("AI");
+    Engine::Destroy(part);
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), nullptr);
+
+    // A ball-shaped part added later counts from the next frame.
+    Node* bumper = other->node()->CreateChild("Bumper");
+    bumper->AddComponent<SphereCollider>()->radius = 1.0f;
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), other);
+    Engine::Destroy(other->node());
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), nullptr);
+}
+
+// Only a part sitting right on the racer's node counts, as the pace goes to the hit part's parent.
+TEST_F(LookAhead, APartDeeperInTheCarHidesButIsNotTheCar) {
+    MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));
+    MyAI* other = Opponent("Other", Vec3(30, 0, 20));
+    Node* deep = other->node()->Find("Body")->CreateChild("Spoiler");
+    deep->SetPosition(Vec3(30, 0.6f, 16));
+    deep->AddComponent<BoxCollider>(Vec3(2, 1, 0.5f));
+    Frames(1);
+    EXPECT_EQ(Ahead(looker), nullptr);
+    deep->SetActive(false);
+    EXPECT_EQ(Ahead(looker), other);
 }
 
 TEST_F(Racer, RammedItStopsForASecondOfRealTimeAndRestartsThreeWaypointsBack) {

@@ -2,6 +2,7 @@
 // their cars with their pitch offsets; opponent markers ride 10 below their cars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "opponents/MapManager.h"
@@ -104,6 +105,44 @@ TEST_F(Minimap, PitchOffsetsAreNinetyEightyAndForty) {
     const Quat before = icons[0]->rotation();
     Frames(1);
     EXPECT_LT(math::AngleBetween(icons[0]->rotation(), before), 0.05f);
+}
+
+// A marker's rotation is worked out from the car's without Euler angles; it must be the rotation
+// the angles give: the car's heading, its pitch plus the offset, the marker's own roll.
+// Rotations as close as floats tell (a quaternion and its negative are the same turn).
+float Apart(Quat a, Quat b) {
+    return std::min(glm::length(glm::vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w)),
+                    glm::length(glm::vec4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w)));
+}
+
+TEST(MinimapMarker, TurnsAsTheCarsAnglesPlusTheOffsetWouldTurnIt) {
+    const Vec3 cars[] = {{0, 0, 0},      {10, 30, 0},     {10, 200, 0},   {-35, 75, 20},
+                         {60, 310, -45}, {5, 120, 179},   {-5, 240, 181}, {20, 10, 270},
+                         {-80, 45, 90},  {85, 160, -120}, {0, 359.9f, 0}, {30, 90, 179.99f}};
+    const struct { float pitch, roll; } markers[] = {{40, 0}, {80, 15}, {90, 0}, {-20, 200}};
+    for (Vec3 car : cars)
+        for (auto m : markers) {
+            const Quat follow = math::FromEuler(car);
+            const Vec3 e = math::ToEuler(follow);
+            const Quat byAngles = math::FromEuler(Vec3(e.x + m.pitch, e.y, m.roll));
+            const Quat turn =
+                math::AngleAxis(m.pitch, math::kRight) * math::AngleAxis(m.roll, math::kForward);
+            EXPECT_LT(Apart(MapManager::Above(follow, turn), byAngles), 2e-6f)
+                << "car " << car.x << "," << car.y << "," << car.z << " marker " << m.pitch << "," << m.roll;
+            // A rotation not quite of unit length turns the same.
+            EXPECT_LT(Apart(MapManager::Above(follow * 1.001f, turn), byAngles), 2e-6f);
+        }
+}
+
+// Nose straight up, heading and roll are one: the marker goes by the angles as they are read.
+TEST_F(Minimap, ACarStandingOnItsTailStillPlacesItsMarker) {
+    AddOpponents(1);
+    map->ShowAICarsMapIcon();
+    RunFor(2.1);
+    opponents[0]->node()->SetEulerAngles(Vec3(270, 40, 0));
+    Frames(1);
+    const Vec3 e = opponents[0]->node()->eulerAngles();
+    ExpectRotation(icons[0], Vec3(e.x + 90, e.y, 0));
 }
 
 }  // namespace
