@@ -4,7 +4,8 @@
 // and again when the levels or the cars' handling changed on purpose (glass panes beside the road;
 // walls that slide, a lower centre of mass, the pick-up of upset cars; ray casts that meet boxes
 // exactly by their faces; bodies' parts no longer worked out again each time a body moves; static
-// colliders kept asleep like static bodies).
+// colliders kept asleep like static bodies; overlapping pairs looked for once a step, in the
+// broadphase's order).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -28,8 +29,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 34, 3032}, {1, 1, 7, 2, 45, 3683}, {2, 1, 7, 6, 46, 3740},
-        {3, 1, 7, 6, 47, 3790}, {0, 1, 7, 1, 36, 3168}, {1, 1, 0, 1, 43, 3557},
+        {0, 1, 7, 1, 36, 3129}, {1, 1, 7, 1, 59, 4541}, {2, 1, 7, 1, 50, 3993},
+        {3, 1, 7, 1, 48, 3863}, {0, 1, 7, 1, 36, 3163}, {1, 1, 0, 1, 43, 3580},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});
