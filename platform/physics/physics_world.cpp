@@ -154,6 +154,9 @@ struct PhysicsWorld::Impl {
         std::fill(std::begin(rows), std::end(rows), 0xFFFFFFFFu);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.setForceUpdateAllAabbs(false);
+        // Moving a body only updates its box; the broadphase looks for new pairs once, in the step,
+        // rather than each time a body is re-filed (kinematic cars are re-filed by queries too).
+        broadphase.m_deferedcollide = true;
         world.setGravity(btVector3(0, 0, 0));  // each body gets its own (useGravity)
         // Resting contacts keep a few millimetres of overlap instead of creeping back to exactly zero,
         // where Bullet's compound tests drop them for a step (and the contact flickers off and on).

@@ -2,6 +2,8 @@
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
@@ -63,6 +65,26 @@ struct PartHits : btCollisionWorld::RayResultCallback {
         const btScalar out = query.addSingleResult(r, normalInWorldSpace);
         m_closestHitFraction = query.m_closestHitFraction;
         return out;
+    }
+};
+
+// Hands a mesh's triangle hits on as Bullet's own mesh ray test does: the part and triangle, the
+// normal turned into the world.
+struct MeshHits : btTriangleRaycastCallback {
+    MeshHits(const btVector3& from, const btVector3& to, RayQuery& q, const btCollisionObject* o,
+             const btTransform& pose)
+        : btTriangleRaycastCallback(from, to, q.m_flags), query(q), object(o), basis(pose.getBasis()) {
+        m_hitFraction = q.m_closestHitFraction;
+    }
+    RayQuery& query;
+    const btCollisionObject* object;
+    btMatrix3x3 basis;
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int partId, int triangleIndex) override {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = partId;
+        info.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalRayResult r(object, &info, basis * normal, fraction);
+        return query.addSingleResult(r, true);
     }
 };
 
@@ -177,6 +199,19 @@ struct Walker : btBroadphaseRayCallback {
             Report(object, part, pose.getBasis() * normal, fraction);
     }
 
+    // Bullet's mesh ray test walks the mesh's tree along the whole ray; only the part up to the nearest
+    // hit so far can bring a nearer one, so the walk follows that part alone. Each triangle is still
+    // tested against the whole ray, so the hits and their fractions are Bullet's own.
+    void TestMesh(const btCollisionObject* object, const btBvhTriangleMeshShape& mesh,
+                  const btTransform& pose) {
+        const btTransform toLocal = pose.inverse();
+        const btVector3 a = toLocal * from, b = toLocal * to;
+        MeshHits hits(a, b, query, object, pose);
+        const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
+        const btVector3 end = part < 1 ? a + (b - a) * part : b;
+        const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
+    }
+
     void TestCompound(const btCollisionObject* object, const btCompoundShape& compound,
                       const btTransform& pose) {
         for (int i = 0, n = compound.getNumChildShapes(); i < n; ++i) {
@@ -216,6 +251,10 @@ struct Walker : btBroadphaseRayCallback {
             case BOX_SHAPE_PROXYTYPE:
                 if (query.WantsPart(object, -1))
                     TestBox(object, *static_cast<const btBoxShape*>(shape), pose, -1);
+                break;
+            case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+                if (query.WantsPart(object, -1))
+                    TestMesh(object, *static_cast<const btBvhTriangleMeshShape*>(shape), pose);
                 break;
             default:
                 if (query.WantsPart(object, -1))

@@ -29,8 +29,8 @@ class PinnedOutcomes : public ContentTest {};
 // that were loaded before.
 TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
     const std::vector<PinnedRace> pins = {
-        {0, 1, 7, 1, 34, 3041}, {1, 1, 7, 1, 44, 3635}, {2, 1, 7, 2, 48, 3843},
-        {3, 1, 7, 1, 48, 3875}, {0, 1, 7, 1, 33, 2938}, {1, 1, 0, 1, 44, 3601},
+        {0, 1, 7, 1, 35, 3101}, {1, 1, 7, 1, 54, 4239}, {2, 1, 7, 1, 49, 3912},
+        {3, 1, 7, 6, 47, 3770}, {0, 1, 7, 1, 33, 2942}, {1, 1, 0, 1, 42, 3488},
     };
     std::vector<velmor::RaceChoice> races;
     for (const PinnedRace& p : pins) races.push_back(velmor::RaceChoice{p.map, p.laps, p.opponents, 0});

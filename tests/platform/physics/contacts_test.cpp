@@ -127,6 +127,43 @@ TEST(Triggers, PassingThroughEntersAndExitsOnceEachSide) {
     EXPECT_EQ(f.journal.Joined(), "Gate:TE(Car) Car:TE(Gate) Gate:TX(Car) Car:TX(Gate)");
 }
 
+// A car that jumps into the gate and out again between steps is seen at the next step, however
+// long it stood still before (the broadphase files resting bodies apart from moving ones) and
+// whether or not a query brought its box up to date first.
+struct JumpCase {
+    const char* name;
+    int restSteps;
+    bool queryBeforeStep;
+};
+
+class TriggerJumps : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(TriggerJumps, EnterAndExitAtTheNextStep) {
+    const JumpCase& c = GetParam();
+    GateFixture f;
+    f.Steps(c.restSteps);
+    const auto jump = [&](float z) {
+        f.car->SetPosition(Vec3(0, 0, z));
+        if (c.queryBeforeStep) {
+            RaycastHit hit;
+            f.world.Raycast(Vec3(30, 0, 0), Vec3(1, 0, 0), 1, hit);
+        }
+        f.Steps(1);
+    };
+    jump(0);
+    EXPECT_EQ(f.journal.Joined(), "Gate:TE(Car) Car:TE(Gate)");
+    f.Steps(c.restSteps);
+    jump(-5);
+    EXPECT_EQ(f.journal.Joined(), "Gate:TE(Car) Car:TE(Gate) Gate:TX(Car) Car:TX(Gate)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TriggerJumps,
+                         ::testing::Values(JumpCase{"JustPlaced", 0, false},
+                                           JumpCase{"JustPlacedQueried", 0, true},
+                                           JumpCase{"Rested", 10, false},
+                                           JumpCase{"RestedQueried", 10, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Triggers, DestroyingMidOverlapEndsAtOnceAndNothingFollows) {
     GateFixture f;
     f.DriveTo(0, 10);
