@@ -155,6 +155,7 @@ std::unique_ptr<Node> Node::DetachFromParent() {
     if (it == list->end()) return nullptr;
     std::unique_ptr<Node> self = std::move(*it);
     list->erase(it);
+    if (parent_) parent_->TouchChildren();
     parent_ = nullptr;
     InvalidateWorld();
     return self;
@@ -210,13 +211,19 @@ void Node::SetSiblingIndex(int index) {
     list->erase(it);
     index = std::clamp(index, 0, static_cast<int>(list->size()));
     list->insert(list->begin() + index, std::move(self));
+    if (parent_) parent_->TouchChildren();
 }
 
 // --- transform ---
 
 void Node::TouchTransform() {
     localVersion_ = ++g_transformStamp;
+    if (parent_) parent_->childrenVersion_ = localVersion_;
     InvalidateWorld();
+}
+
+void Node::TouchChildren() {
+    childrenVersion_ = ++g_transformStamp;
 }
 
 void Node::InvalidateWorld() {

@@ -122,6 +122,9 @@ public:
     }
     // Bumped whenever this node's own local transform is written (or it changes parent).
     uint64_t localTransformVersion() const { return localVersion_; }
+    // Bumped whenever a child is added, removed, reordered or destroyed, or a child's own local
+    // transform is written: with transformVersion() it tells whether any child's pose may differ.
+    uint64_t childrenVersion() const { return childrenVersion_; }
 
     // Listeners hear of changes to this node's world transform (see TransformListener).
     void AddTransformListener(TransformListener* l);
@@ -197,6 +200,7 @@ private:
             if (!ch->destroyed()) ch->CollectInChildren<T>(out, includeInactive);
     }
     void TouchTransform();
+    void TouchChildren();
     // Marks the cached world transform of this node and everything below it stale.
     void InvalidateWorld();
     // Brings the cached world transform up to date (parents first).
@@ -224,6 +228,7 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint64_t localVersion_ = 1;
+    uint64_t childrenVersion_ = 1;
 
     // World transform, kept until this node or a parent changes. A stale node's children are
     // always stale too, so marking stops at the first node that already is.
