@@ -126,10 +126,11 @@ inline float Clamp01(float v) { return glm::clamp(v, 0.0f, 1.0f); }
 
 inline float Distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
 
-// Translation * rotation * scale.
+// Translation * rotation * scale, written out: the rotation's columns scaled, the translation
+// last (multiplying by the translation and scale matrices only adds and multiplies zeros and ones).
 inline Mat4 TRS(Vec3 t, Quat r, Vec3 s) {
-    Mat4 m = glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r);
-    return glm::scale(m, s);
+    const glm::mat3 m = glm::mat3_cast(r);
+    return Mat4(Vec4(m[0] * s.x, 0.0f), Vec4(m[1] * s.y, 0.0f), Vec4(m[2] * s.z, 0.0f), Vec4(t, 1.0f));
 }
 
 }  // namespace math
