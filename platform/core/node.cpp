@@ -235,23 +235,31 @@ void Node::InvalidateWorld() {
 }
 
 void Node::RecomputeWorld() const {
-    const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
         parent_->UpdateWorld();
-        world_ = parent_->world_ * local;
-        worldPosition_ = Vec3(parent_->world_ * Vec4(localPosition_, 1.0f));
+        worldPosition_ = Vec3(parent_->WorldMatrix() * Vec4(localPosition_, 1.0f));
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
         worldVersion_ = std::max(localVersion_, parent_->worldVersion_);
     } else {
-        world_ = local;
         worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
         worldVersion_ = localVersion_;
     }
+    matrixStale_ = true;
     inverseStale_ = true;
     worldStale_ = false;
+}
+
+const Mat4& Node::WorldMatrix() const {
+    // A fresh node's parents are fresh too (a stale node's children are always stale).
+    if (matrixStale_) {
+        const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->WorldMatrix() * local : local;
+        matrixStale_ = false;
+    }
+    return world_;
 }
 
 void Node::AddTransformListener(TransformListener* l) {
@@ -277,13 +285,13 @@ void Node::SetLocalScale(Vec3 s) {
 
 Mat4 Node::localToWorld() const {
     UpdateWorld();
-    return world_;
+    return WorldMatrix();
 }
 
 Mat4 Node::worldToLocal() const {
     UpdateWorld();
     if (inverseStale_) {
-        worldInverse_ = glm::inverse(world_);
+        worldInverse_ = glm::inverse(WorldMatrix());
         inverseStale_ = false;
     }
     return worldInverse_;

@@ -209,6 +209,9 @@ private:
         if (worldStale_) RecomputeWorld();
     }
     void RecomputeWorld() const;
+    // The world matrix of a fresh node, made when first asked: most readers want only the
+    // position and rotation, and the matrix costs as much again.
+    const Mat4& WorldMatrix() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);
@@ -239,6 +242,7 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
     mutable uint64_t worldVersion_ = 1;
     mutable bool worldStale_ = true;
+    mutable bool matrixStale_ = true;
     mutable bool inverseStale_ = true;
     std::vector<TransformListener*> listeners_;
 };
