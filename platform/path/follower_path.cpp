@@ -143,7 +143,8 @@ float FollowerPath::WrapDistance(float d) const {
     Rebuild();
     if (length_ <= 0) return 0;
     if (closed) {
-        d = std::fmod(d, length_);
+        // Within a lap either way fmod gives the distance back unchanged, exactly.
+        if (!(d > -length_ && d < length_)) d = std::fmod(d, length_);
         if (d < 0) d += length_;
         return d;
     }
