@@ -284,6 +284,7 @@ void Engine::DestroyNodeInternal(Node* node) {
     // Its parent's children are counted without it from now on.
     if (node->parent_) node->parent_->TouchChildren();
     for (Node* n : order) {
+        if (n->parent_) ++n->parent_->destroyedChildren_;
         n->MarkDestroyed();
         for (auto& c : n->components_) c->MarkDestroyed();
     }

@@ -57,6 +57,9 @@ Node* Node::root() {
 
 Node* Node::GetChild(int index) const {
     if (index < 0) return nullptr;
+    if (destroyedChildren_ == 0)
+        return static_cast<size_t>(index) < children_.size() ? children_[static_cast<size_t>(index)].get()
+                                                             : nullptr;
     int i = 0;
     for (auto& c : children_) {
         if (c->destroyed()) continue;
@@ -155,7 +158,10 @@ std::unique_ptr<Node> Node::DetachFromParent() {
     if (it == list->end()) return nullptr;
     std::unique_ptr<Node> self = std::move(*it);
     list->erase(it);
-    if (parent_) parent_->TouchChildren();
+    if (parent_) {
+        parent_->TouchChildren();
+        if (destroyed()) --parent_->destroyedChildren_;
+    }
     parent_ = nullptr;
     InvalidateWorld();
     return self;
@@ -378,8 +384,6 @@ Component* Node::AddComponentByName(std::string_view typeName) {
 
 namespace platform {
 int Node::childCount() const {
-    int n = 0;
-    for (auto& c : children_) n += c->destroyed() ? 0 : 1;
-    return n;
+    return static_cast<int>(children_.size()) - destroyedChildren_;
 }
 }  // namespace platform

@@ -225,6 +225,9 @@ private:
     Scene* scene_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
+    // Children destroyed but not yet taken out of children_: while there are none, a child is
+    // found by its index at once.
+    int destroyedChildren_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 
     Vec3 localPosition_{0, 0, 0};
