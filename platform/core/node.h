@@ -1,10 +1,12 @@
 // Node: a scene object and its transform in one. Owns its children and components.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,6 +17,30 @@ namespace platform {
 
 class Scene;
 class Node;
+
+namespace detail {
+// dynamic_cast<T*> of a component, remembered for each most-derived type (and place of the
+// Component part within it): the same few kinds of components are asked for every frame, and a
+// cast that fails walks the whole class tree each time. Scenes live on the main thread.
+template <typename T>
+T* CastComponent(Component* c) {
+    struct Seen {
+        const std::type_info* type;
+        std::ptrdiff_t at;      // of the Component part in the whole object
+        std::ptrdiff_t offset;  // from the Component part to the T part
+        bool is;
+    };
+    static std::vector<Seen>& seen = *new std::vector<Seen>();  // kept to the end, past static teardown
+    const std::type_info* type = &typeid(*c);
+    char* self = reinterpret_cast<char*>(c);
+    const std::ptrdiff_t at = self - static_cast<char*>(dynamic_cast<void*>(c));
+    for (const Seen& s : seen)
+        if (s.type == type && s.at == at) return s.is ? reinterpret_cast<T*>(self + s.offset) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    seen.push_back({type, at, t ? reinterpret_cast<char*>(t) - self : 0, t != nullptr});
+    return t;
+}
+}  // namespace detail
 
 // Told when a node's world transform may have changed: the node itself or one of its parents was
 // written, re-parented or detached. Told once until the node's world transform is next read, so a
@@ -149,7 +175,7 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = detail::CastComponent<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
@@ -157,7 +183,7 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         return out;
     }
     // This node first, then children depth-first. Inactive nodes only with includeInactive.
@@ -195,7 +221,7 @@ private:
         if (!includeInactive && !activeSelf_) return;
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         for (auto& ch : children_)
             if (!ch->destroyed()) ch->CollectInChildren<T>(out, includeInactive);
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -335,4 +336,49 @@ TEST(EulerMath, TrsIsTheProductOfItsParts) {
     const Quat r = math::FromEuler(10, 200, 33);
     const Mat4 plain = glm::scale(glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r), s);
     EXPECT_EQ(math::TRS(t, r, s), plain);
+}
+
+namespace {
+// Component shapes a lookup by type must tell apart: a chain of subclasses, an interface mixed in
+// before the Component part (so the interface and the Component part sit at different offsets),
+// and a class that is neither.
+struct Gadget : Component {};
+struct Widget : Gadget {};
+struct Knob : Widget {};
+struct Dial {
+    virtual ~Dial() = default;
+    int turns = 7;
+};
+struct DialGadget : Dial, Gadget {};
+struct Lever : Component {};
+}  // namespace
+
+// Asked many times over in any order, each lookup finds what dynamic_cast finds, first match first.
+TEST(ComponentLookup, RemembersKindsWithoutChangingAnswers) {
+    Engine engine;
+    Node* a = engine.CreateNode("A");
+    Lever* lever = a->AddComponent<Lever>();
+    Knob* knob = a->AddComponent<Knob>();
+    DialGadget* dial = a->AddComponent<DialGadget>();
+    Node* b = engine.CreateNode("B");
+    Widget* widget = b->AddComponent<Widget>();
+    DialGadget* dialB = b->AddComponent<DialGadget>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(a->GetComponent<Lever>(), lever);
+        EXPECT_EQ(a->GetComponent<Gadget>(), static_cast<Gadget*>(knob));
+        EXPECT_EQ(a->GetComponent<Widget>(), static_cast<Widget*>(knob));
+        EXPECT_EQ(a->GetComponent<Knob>(), knob);
+        EXPECT_EQ(a->GetComponent<DialGadget>(), dial);
+        EXPECT_EQ(a->GetComponent<Dial>(), static_cast<Dial*>(dial));
+        EXPECT_EQ(a->GetComponent<Dial>()->turns, 7);
+        EXPECT_EQ(b->GetComponent<Lever>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Knob>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Gadget>(), static_cast<Gadget*>(widget));
+        EXPECT_EQ(b->GetComponent<Dial>(), static_cast<Dial*>(dialB));
+        EXPECT_EQ(a->GetComponents<Gadget>(), (std::vector<Gadget*>{knob, dial}));
+        EXPECT_EQ(b->GetComponents<Dial>(), (std::vector<Dial*>{dialB}));
+    }
+    Engine::Destroy(knob);
+    EXPECT_EQ(a->GetComponent<Gadget>(), static_cast<Gadget*>(dial));
+    EXPECT_EQ(a->GetComponent<Widget>(), nullptr);
 }
