@@ -15,10 +15,15 @@ bool Finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Takes `in` clamped into [lo, hi]; a non-finite value keeps `old` and is reported.
-float Sane(float in, float old, float lo, float hi, const char* field) {
-    if (!std::isfinite(in)) {
-        LogWarning(std::string("Mixer: non-finite ") + field + " ignored");
+[[gnu::cold, gnu::noinline]] void WarnNonFinite(const char* field) {
+    LogWarning(std::string("Mixer: non-finite ") + field + " ignored");
+}
+
+// Takes `in` clamped into [lo, hi]; a non-finite value keeps `old` and is reported. Sources send
+// their settings every frame they change: the usual path stays inline.
+inline float Sane(float in, float old, float lo, float hi, const char* field) {
+    if (!std::isfinite(in)) [[unlikely]] {
+        WarnNonFinite(field);
         return old;
     }
     return std::clamp(in, lo, hi);

@@ -281,7 +281,10 @@ void Engine::DestroyNodeInternal(Node* node) {
         for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
     }
     const bool wasActive = node->inScene_ && node->activeInHierarchy_;
+    // Its parent's children are counted without it from now on.
+    if (node->parent_) node->parent_->TouchChildren();
     for (Node* n : order) {
+        if (n->parent_) ++n->parent_->destroyedChildren_;
         n->MarkDestroyed();
         for (auto& c : n->components_) c->MarkDestroyed();
     }

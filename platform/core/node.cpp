@@ -57,6 +57,9 @@ Node* Node::root() {
 
 Node* Node::GetChild(int index) const {
     if (index < 0) return nullptr;
+    if (destroyedChildren_ == 0)
+        return static_cast<size_t>(index) < children_.size() ? children_[static_cast<size_t>(index)].get()
+                                                             : nullptr;
     int i = 0;
     for (auto& c : children_) {
         if (c->destroyed()) continue;
@@ -155,6 +158,10 @@ std::unique_ptr<Node> Node::DetachFromParent() {
     if (it == list->end()) return nullptr;
     std::unique_ptr<Node> self = std::move(*it);
     list->erase(it);
+    if (parent_) {
+        parent_->TouchChildren();
+        if (destroyed()) --parent_->destroyedChildren_;
+    }
     parent_ = nullptr;
     InvalidateWorld();
     return self;
@@ -210,13 +217,19 @@ void Node::SetSiblingIndex(int index) {
     list->erase(it);
     index = std::clamp(index, 0, static_cast<int>(list->size()));
     list->insert(list->begin() + index, std::move(self));
+    if (parent_) parent_->TouchChildren();
 }
 
 // --- transform ---
 
 void Node::TouchTransform() {
     localVersion_ = ++g_transformStamp;
+    if (parent_) parent_->childrenVersion_ = localVersion_;
     InvalidateWorld();
+}
+
+void Node::TouchChildren() {
+    childrenVersion_ = ++g_transformStamp;
 }
 
 void Node::InvalidateWorld() {
@@ -228,23 +241,31 @@ void Node::InvalidateWorld() {
 }
 
 void Node::RecomputeWorld() const {
-    const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
         parent_->UpdateWorld();
-        world_ = parent_->world_ * local;
-        worldPosition_ = Vec3(parent_->world_ * Vec4(localPosition_, 1.0f));
+        worldPosition_ = Vec3(parent_->WorldMatrix() * Vec4(localPosition_, 1.0f));
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
         worldVersion_ = std::max(localVersion_, parent_->worldVersion_);
     } else {
-        world_ = local;
         worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
         worldVersion_ = localVersion_;
     }
+    matrixStale_ = true;
     inverseStale_ = true;
     worldStale_ = false;
+}
+
+const Mat4& Node::WorldMatrix() const {
+    // A fresh node's parents are fresh too (a stale node's children are always stale).
+    if (matrixStale_) {
+        const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->WorldMatrix() * local : local;
+        matrixStale_ = false;
+    }
+    return world_;
 }
 
 void Node::AddTransformListener(TransformListener* l) {
@@ -270,13 +291,13 @@ void Node::SetLocalScale(Vec3 s) {
 
 Mat4 Node::localToWorld() const {
     UpdateWorld();
-    return world_;
+    return WorldMatrix();
 }
 
 Mat4 Node::worldToLocal() const {
     UpdateWorld();
     if (inverseStale_) {
-        worldInverse_ = glm::inverse(world_);
+        worldInverse_ = glm::inverse(WorldMatrix());
         inverseStale_ = false;
     }
     return worldInverse_;
@@ -363,8 +384,6 @@ Component* Node::AddComponentByName(std::string_view typeName) {
 
 namespace platform {
 int Node::childCount() const {
-    int n = 0;
-    for (auto& c : children_) n += c->destroyed() ? 0 : 1;
-    return n;
+    return static_cast<int>(children_.size()) - destroyedChildren_;
 }
 }  // namespace platform

@@ -1,10 +1,12 @@
 // Node: a scene object and its transform in one. Owns its children and components.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,6 +17,30 @@ namespace platform {
 
 class Scene;
 class Node;
+
+namespace detail {
+// dynamic_cast<T*> of a component, remembered for each most-derived type (and place of the
+// Component part within it): the same few kinds of components are asked for every frame, and a
+// cast that fails walks the whole class tree each time. Scenes live on the main thread.
+template <typename T>
+T* CastComponent(Component* c) {
+    struct Seen {
+        const std::type_info* type;
+        std::ptrdiff_t at;      // of the Component part in the whole object
+        std::ptrdiff_t offset;  // from the Component part to the T part
+        bool is;
+    };
+    static std::vector<Seen>& seen = *new std::vector<Seen>();  // kept to the end, past static teardown
+    const std::type_info* type = &typeid(*c);
+    char* self = reinterpret_cast<char*>(c);
+    const std::ptrdiff_t at = self - static_cast<char*>(dynamic_cast<void*>(c));
+    for (const Seen& s : seen)
+        if (s.type == type && s.at == at) return s.is ? reinterpret_cast<T*>(self + s.offset) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    seen.push_back({type, at, t ? reinterpret_cast<char*>(t) - self : 0, t != nullptr});
+    return t;
+}
+}  // namespace detail
 
 // Told when a node's world transform may have changed: the node itself or one of its parents was
 // written, re-parented or detached. Told once until the node's world transform is next read, so a
@@ -122,6 +148,9 @@ public:
     }
     // Bumped whenever this node's own local transform is written (or it changes parent).
     uint64_t localTransformVersion() const { return localVersion_; }
+    // Bumped whenever a child is added, removed, reordered or destroyed, or a child's own local
+    // transform is written: with transformVersion() it tells whether any child's pose may differ.
+    uint64_t childrenVersion() const { return childrenVersion_; }
 
     // Listeners hear of changes to this node's world transform (see TransformListener).
     void AddTransformListener(TransformListener* l);
@@ -146,7 +175,7 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = detail::CastComponent<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
@@ -154,7 +183,7 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         return out;
     }
     // This node first, then children depth-first. Inactive nodes only with includeInactive.
@@ -192,11 +221,12 @@ private:
         if (!includeInactive && !activeSelf_) return;
         for (auto& c : components_)
             if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::CastComponent<T>(c.get())) out.push_back(t);
         for (auto& ch : children_)
             if (!ch->destroyed()) ch->CollectInChildren<T>(out, includeInactive);
     }
     void TouchTransform();
+    void TouchChildren();
     // Marks the cached world transform of this node and everything below it stale.
     void InvalidateWorld();
     // Brings the cached world transform up to date (parents first).
@@ -205,6 +235,9 @@ private:
         if (worldStale_) RecomputeWorld();
     }
     void RecomputeWorld() const;
+    // The world matrix of a fresh node, made when first asked: most readers want only the
+    // position and rotation, and the matrix costs as much again.
+    const Mat4& WorldMatrix() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);
@@ -218,12 +251,16 @@ private:
     Scene* scene_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
+    // Children destroyed but not yet taken out of children_: while there are none, a child is
+    // found by its index at once.
+    int destroyedChildren_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint64_t localVersion_ = 1;
+    uint64_t childrenVersion_ = 1;
 
     // World transform, kept until this node or a parent changes. A stale node's children are
     // always stale too, so marking stops at the first node that already is.
@@ -234,6 +271,7 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
     mutable uint64_t worldVersion_ = 1;
     mutable bool worldStale_ = true;
+    mutable bool matrixStale_ = true;
     mutable bool inverseStale_ = true;
     std::vector<TransformListener*> listeners_;
 };

@@ -30,7 +30,9 @@ inline const Vec3 kForward{0, 0, 1};
 inline const Vec3 kRight{1, 0, 0};
 inline const Vec3 kUp{0, 1, 0};
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 // Rotation of `degrees` about `axis` (axis need not be normalised).
 inline Quat AngleAxis(float degrees, Vec3 axis) {
@@ -39,7 +41,8 @@ inline Quat AngleAxis(float degrees, Vec3 axis) {
 
 // Wraps an angle into [0, 360).
 inline float WrapAngle360(float degrees) {
-    float a = std::fmod(degrees, 360.0f);
+    // fmod gives back any angle less than a turn unchanged, exactly.
+    float a = degrees > -360.0f && degrees < 360.0f ? degrees : std::fmod(degrees, 360.0f);
     if (a < 0) a += 360.0f;
     if (a >= 360.0f) a -= 360.0f;
     return a;
@@ -51,13 +54,25 @@ inline float WrapAngle180(float degrees) {
     return a > 180.0f ? a - 360.0f : a;
 }
 
+namespace detail {
+// A turn about an axis of unit length (normalising it again would change nothing); a zero angle
+// needs no sine or cosine: they are the angle itself and one.
+inline Quat UnitAxisTurn(float degrees, Vec3 unitAxis) {
+    const float half = degrees * kDeg2Rad * 0.5f;
+    if (half == 0.0f) return Quat(1.0f, unitAxis * half);
+    return Quat(std::cos(half), unitAxis * std::sin(half));
+}
+}  // namespace detail
+
 inline Quat FromEuler(Vec3 eulerDegrees) {
-    Quat yaw = AngleAxis(eulerDegrees.y, kUp);
-    Quat pitch = AngleAxis(eulerDegrees.x, kRight);
-    Quat roll = AngleAxis(eulerDegrees.z, kForward);
+    Quat yaw = detail::UnitAxisTurn(eulerDegrees.y, kUp);
+    Quat pitch = detail::UnitAxisTurn(eulerDegrees.x, kRight);
+    Quat roll = detail::UnitAxisTurn(eulerDegrees.z, kForward);
     return glm::normalize(yaw * pitch * roll);
 }
-inline Quat FromEuler(float x, float y, float z) { return FromEuler(Vec3(x, y, z)); }
+inline Quat FromEuler(float x, float y, float z) {
+    return FromEuler(Vec3(x, y, z));
+}
 
 // Euler angles of a rotation, each in [0, 360).
 inline Vec3 ToEuler(Quat q) {
@@ -121,15 +136,22 @@ inline float MoveTowards(float current, float target, float maxDelta) {
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * glm::clamp(t, 0.0f, 1.0f); }
-inline float Clamp01(float v) { return glm::clamp(v, 0.0f, 1.0f); }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * glm::clamp(t, 0.0f, 1.0f);
+}
+inline float Clamp01(float v) {
+    return glm::clamp(v, 0.0f, 1.0f);
+}
 
-inline float Distance(Vec3 a, Vec3 b) { return glm::length(a - b); }
+inline float Distance(Vec3 a, Vec3 b) {
+    return glm::length(a - b);
+}
 
-// Translation * rotation * scale.
+// Translation * rotation * scale, written out: the rotation's columns scaled, the translation
+// last (multiplying by the translation and scale matrices only adds and multiplies zeros and ones).
 inline Mat4 TRS(Vec3 t, Quat r, Vec3 s) {
-    Mat4 m = glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r);
-    return glm::scale(m, s);
+    const glm::mat3 m = glm::mat3_cast(r);
+    return Mat4(Vec4(m[0] * s.x, 0.0f), Vec4(m[1] * s.y, 0.0f), Vec4(m[2] * s.z, 0.0f), Vec4(t, 1.0f));
 }
 
 }  // namespace math

@@ -34,6 +34,13 @@ Vec3 ToVec3(const float* p) {
     return Vec3(p[0], p[1], p[2]);
 }
 
+// The corridor's polygons before a shortcut is tried; shared, as agents step one after another on
+// the main thread.
+std::vector<dtPolyRef>& PathScratch() {
+    static std::vector<dtPolyRef> path;
+    return path;
+}
+
 }  // namespace
 
 NavSteering::NavSteering() : corridor_(std::make_unique<dtPathCorridor>()) {
@@ -146,10 +153,15 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     dtPolyRef refs[kMaxCorners];
     int n = corridor_->findCorners(corners, flags, refs, kMaxCorners, q, filter);
     if (n > 0) {
-        // Skip ahead over corners already in plain sight.
+        // Skip ahead over corners already in plain sight. The corners depend only on the position,
+        // the end and the polygons: when no shortcut was taken, the ones found stand.
+        std::vector<dtPolyRef>& before = PathScratch();
+        before.assign(corridor_->getPath(), corridor_->getPath() + corridor_->getPathCount());
         const float* next = &corners[std::min(1, n - 1) * 3];
         corridor_->optimizePathVisibility(next, std::max(params.radius, 0.5f) * 30.0f, q, filter);
-        n = corridor_->findCorners(corners, flags, refs, kMaxCorners, q, filter);
+        if (!std::equal(before.begin(), before.end(), corridor_->getPath(),
+                        corridor_->getPath() + corridor_->getPathCount()))
+            n = corridor_->findCorners(corners, flags, refs, kMaxCorners, q, filter);
     }
 
     ClearSteering();

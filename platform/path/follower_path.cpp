@@ -21,20 +21,23 @@ std::vector<Node*> FollowerPath::Points() const {
 }
 
 bool FollowerPath::SameWaypoints() const {
+    if (waypoints.empty()) {
+        // Children: none added, removed, reordered or written, and the parent (so every
+        // ancestor) where it was.
+        const Node* n = node();
+        if (!n) return waypointNodes_.empty();
+        return fromChildren_ && parentVersion_ == n->transformVersion() &&
+               childrenVersion_ == n->childrenVersion();
+    }
+    if (fromChildren_) return false;
     size_t i = 0;
-    auto same = [&](const Node* p) {
+    for (auto& w : waypoints) {
+        const Node* p = w.get();
+        if (!p) continue;
         if (i >= waypointNodes_.size() || waypointNodes_[i] != p ||
             waypointVersions_[i] != p->transformVersion())
             return false;
         ++i;
-        return true;
-    };
-    if (!waypoints.empty()) {
-        for (auto& w : waypoints)
-            if (Node* p = w.get(); p && !same(p)) return false;
-    } else if (node()) {
-        for (auto& c : node()->children())
-            if (!c->destroyed() && !same(c.get())) return false;
     }
     return i == waypointNodes_.size();
 }
@@ -72,9 +75,14 @@ void FollowerPath::Rebuild() const {
     const std::vector<Node*> nodes = Points();
     waypointNodes_ = nodes;
     waypointVersions_.clear();
+    fromChildren_ = waypoints.empty() && node();
+    if (fromChildren_) {
+        parentVersion_ = node()->transformVersion();
+        childrenVersion_ = node()->childrenVersion();
+    }
     std::vector<Vec3> pts;
     for (Node* p : nodes) {
-        waypointVersions_.push_back(p->transformVersion());
+        if (!fromChildren_) waypointVersions_.push_back(p->transformVersion());
         pts.push_back(p->position());
     }
     if (pts == cachedPoints_ && !samples_.empty()) return;  // written, but not moved
@@ -135,7 +143,8 @@ float FollowerPath::WrapDistance(float d) const {
     Rebuild();
     if (length_ <= 0) return 0;
     if (closed) {
-        d = std::fmod(d, length_);
+        // Within a lap either way fmod gives the distance back unchanged, exactly.
+        if (!(d > -length_ && d < length_)) d = std::fmod(d, length_);
         if (d < 0) d += length_;
         return d;
     }

@@ -52,8 +52,13 @@ private:
     mutable std::vector<Block> blocks_;
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
-    mutable std::vector<Node*> waypointNodes_;  // what cachedPoints_ were read from, and when
+    // What cachedPoints_ were read from, and when: the `waypoints` list node by node, or the
+    // node's children as a whole (their parent's pose and children versions).
+    mutable std::vector<Node*> waypointNodes_;
     mutable std::vector<uint64_t> waypointVersions_;
+    mutable bool fromChildren_ = false;
+    mutable uint64_t parentVersion_ = 0;
+    mutable uint64_t childrenVersion_ = 0;
     mutable float length_ = 0;
     mutable uint64_t checkedFrame_ = ~0ull;
 };

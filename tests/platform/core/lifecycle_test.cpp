@@ -2,6 +2,11 @@
 // exact order of callbacks.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/engine.h"
 #include "support/recorder.h"
 
@@ -46,8 +51,7 @@ TEST_P(LifecycleTable, CallbackOrder) {
 }
 
 const LifecycleCase kCases[] = {
-    {"ActiveTreeEntersDepthFirst",
-     [](Fixture& f) { f.engine.activeScene()->AddRoot(f.Tree()); },
+    {"ActiveTreeEntersDepthFirst", [](Fixture& f) { f.engine.activeScene()->AddRoot(f.Tree()); },
      "A:Create A:Enable B:Create B:Enable C:Create C:Enable"},
     {"AttachOrderWithinNode",
      [](Fixture& f) {
@@ -220,6 +224,44 @@ TEST(Refs, DestroyedChildLeavesParentCountAndIndexes) {
     engine.Frame();
     EXPECT_EQ(p->childCount(), 2);
     EXPECT_EQ(p->children().size(), 2u);
+}
+
+// Counting and indexing children agree with a scan that skips destroyed ones, through destroys
+// (of a child, of a child's own children, of a parent), moves between parents and the frame that
+// takes destroyed nodes away.
+TEST(Refs, ChildIndexesMatchAScanOfTheLiveChildren) {
+    Engine engine;
+    Node* p = engine.CreateNode("P");
+    Node* q = engine.CreateNode("Q");
+    std::vector<Node*> kids;
+    for (const char* n : {"a", "b", "c", "d"}) kids.push_back(p->CreateChild(n));
+    for (const char* n : {"x", "y"}) kids[2]->CreateChild(n);
+    auto expectScan = [](const Node* n, const std::string& step) {
+        std::vector<const Node*> live;
+        for (auto& c : n->children())
+            if (!c->destroyed()) live.push_back(c.get());
+        ASSERT_EQ(n->childCount(), static_cast<int>(live.size())) << n->name() << " after " << step;
+        for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(n->GetChild(static_cast<int>(i)), live[i]) << step;
+        EXPECT_EQ(n->GetChild(static_cast<int>(live.size())), nullptr) << step;
+        EXPECT_EQ(n->GetChild(-1), nullptr) << step;
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a child destroyed", [&] { Engine::Destroy(kids[1]); }},
+        {"a grandchild destroyed", [&] { Engine::Destroy(kids[2]->GetChild(0)); }},
+        {"a child moved away", [&] { kids[3]->SetParent(q); }},
+        {"a frame", [&] { engine.Frame(); }},
+        {"a child with children destroyed", [&] { Engine::Destroy(kids[2]); }},
+        {"a child moved in", [&] { kids[3]->SetParent(p); }},
+        {"another frame", [&] { engine.Frame(); }},
+        {"a child added", [&] { p->CreateChild("e"); }},
+    };
+    for (const auto& [what, change] : steps) {
+        change();
+        expectScan(p, what);
+        expectScan(q, what);
+        if (what == std::string("a child with children destroyed")) expectScan(kids[2], what);
+    }
+    EXPECT_EQ(p->childCount(), 3);  // a, d and e
 }
 
 TEST(Quit, ApplicationQuitReachesLiveBehavioursOnce) {

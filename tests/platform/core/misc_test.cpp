@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -142,17 +144,15 @@ TEST(Euler, Convention) {
     EXPECT_NEAR((math::FromEuler(90, 0, 0) * math::kForward).y, -1, 1e-5);
     EXPECT_NEAR((math::FromEuler(0, 0, 90) * math::kRight).y, 1, 1e-5);
     // z, then x, then y.
-    Quat composed = math::AngleAxis(30, math::kUp) * math::AngleAxis(20, math::kRight) * math::AngleAxis(10, math::kForward);
+    Quat composed = math::AngleAxis(30, math::kUp) * math::AngleAxis(20, math::kRight) *
+                    math::AngleAxis(10, math::kForward);
     EXPECT_LT(math::AngleBetween(math::FromEuler(20, 30, 10), composed), 1e-3f);
 
     struct Case {
         Vec3 in, out;
     } cases[] = {
-        {{0, -90, 0}, {0, 270, 0}},
-        {{0, 450, 0}, {0, 90, 0}},
-        {{-10, 0, 0}, {350, 0, 0}},
-        {{20, 30, 10}, {20, 30, 10}},
-        {{0, 0, -45}, {0, 0, 315}},
+        {{0, -90, 0}, {0, 270, 0}},   {{0, 450, 0}, {0, 90, 0}},  {{-10, 0, 0}, {350, 0, 0}},
+        {{20, 30, 10}, {20, 30, 10}}, {{0, 0, -45}, {0, 0, 315}},
     };
     for (auto& c : cases) {
         Vec3 e = math::ToEuler(math::FromEuler(c.in));
@@ -230,12 +230,9 @@ TEST(RegistryAndActions, FieldsOperationsAndBuiltins) {
     Node* b = engine.CreateNode("B");
     b->AddComponent<Lamp>();
     ActionList list;
-    list.actions = {{"/B", "Lamp", "SetLevel", int64_t{5}},
-                    {"", "Lamp", "Toggle", {}},
-                    {"/B", "", "SetActive", false},
-                    {"/Missing", "Lamp", "Toggle", {}},
-                    {"", "Lamp", "NoSuchOp", {}},
-                    {"", "Lamp", "enabled", false}};
+    list.actions = {{"/B", "Lamp", "SetLevel", int64_t{5}}, {"", "Lamp", "Toggle", {}},
+                    {"/B", "", "SetActive", false},         {"/Missing", "Lamp", "Toggle", {}},
+                    {"", "Lamp", "NoSuchOp", {}},           {"", "Lamp", "enabled", false}};
     LogCapture cap;
     list.Run(a);
     EXPECT_EQ(b->GetComponent<Lamp>()->level, 5);
@@ -307,3 +304,81 @@ TEST(LogCaptureTest, NestedCapturesAndDisabledLogging) {
 }
 
 }  // namespace
+
+// The Euler and wrap shortcuts (no fmod within a turn, no sine for a zero angle, no normalising of
+// the unit axes) give the same bits as the plain formulas.
+TEST(EulerMath, ShortcutsGiveThePlainFormulasBits) {
+    const float angles[] = {0.0f,    -0.0f,  1e-30f,  0.5f,     -0.5f,    45.0f,     90.0f,
+                            179.99f, 180.0f, -180.0f, 270.0f,   359.999f, -359.999f, 360.0f,
+                            -360.0f, 361.0f, 720.0f,  -1080.5f, 1e7f};
+    auto same = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (float a : angles) {
+        float plain = std::fmod(a, 360.0f);
+        if (plain < 0) plain += 360.0f;
+        if (plain >= 360.0f) plain -= 360.0f;
+        EXPECT_TRUE(same(math::WrapAngle360(a), plain)) << a;
+    }
+    EXPECT_TRUE(std::isnan(math::WrapAngle360(std::nanf(""))));
+    for (float x : angles)
+        for (float y : {0.0f, -0.0f, 30.0f, -725.0f})
+            for (float z : {0.0f, -0.0f, 12.5f}) {
+                const Quat plain =
+                    glm::normalize(glm::angleAxis(y * math::kDeg2Rad, glm::normalize(math::kUp)) *
+                                   glm::angleAxis(x * math::kDeg2Rad, glm::normalize(math::kRight)) *
+                                   glm::angleAxis(z * math::kDeg2Rad, glm::normalize(math::kForward)));
+                EXPECT_TRUE(same(math::FromEuler(x, y, z), plain)) << x << ", " << y << ", " << z;
+            }
+}
+
+// The written-out matrix is the product of the translation, rotation and scale matrices.
+TEST(EulerMath, TrsIsTheProductOfItsParts) {
+    const Vec3 t(3, -2, 7.5f), s(2, 0.5f, -1);
+    const Quat r = math::FromEuler(10, 200, 33);
+    const Mat4 plain = glm::scale(glm::translate(Mat4(1.0f), t) * glm::mat4_cast(r), s);
+    EXPECT_EQ(math::TRS(t, r, s), plain);
+}
+
+namespace {
+// Component shapes a lookup by type must tell apart: a chain of subclasses, an interface mixed in
+// before the Component part (so the interface and the Component part sit at different offsets),
+// and a class that is neither.
+struct Gadget : Component {};
+struct Widget : Gadget {};
+struct Knob : Widget {};
+struct Dial {
+    virtual ~Dial() = default;
+    int turns = 7;
+};
+struct DialGadget : Dial, Gadget {};
+struct Lever : Component {};
+}  // namespace
+
+// Asked many times over in any order, each lookup finds what dynamic_cast finds, first match first.
+TEST(ComponentLookup, RemembersKindsWithoutChangingAnswers) {
+    Engine engine;
+    Node* a = engine.CreateNode("A");
+    Lever* lever = a->AddComponent<Lever>();
+    Knob* knob = a->AddComponent<Knob>();
+    DialGadget* dial = a->AddComponent<DialGadget>();
+    Node* b = engine.CreateNode("B");
+    Widget* widget = b->AddComponent<Widget>();
+    DialGadget* dialB = b->AddComponent<DialGadget>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(a->GetComponent<Lever>(), lever);
+        EXPECT_EQ(a->GetComponent<Gadget>(), static_cast<Gadget*>(knob));
+        EXPECT_EQ(a->GetComponent<Widget>(), static_cast<Widget*>(knob));
+        EXPECT_EQ(a->GetComponent<Knob>(), knob);
+        EXPECT_EQ(a->GetComponent<DialGadget>(), dial);
+        EXPECT_EQ(a->GetComponent<Dial>(), static_cast<Dial*>(dial));
+        EXPECT_EQ(a->GetComponent<Dial>()->turns, 7);
+        EXPECT_EQ(b->GetComponent<Lever>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Knob>(), nullptr);
+        EXPECT_EQ(b->GetComponent<Gadget>(), static_cast<Gadget*>(widget));
+        EXPECT_EQ(b->GetComponent<Dial>(), static_cast<Dial*>(dialB));
+        EXPECT_EQ(a->GetComponents<Gadget>(), (std::vector<Gadget*>{knob, dial}));
+        EXPECT_EQ(b->GetComponents<Dial>(), (std::vector<Dial*>{dialB}));
+    }
+    Engine::Destroy(knob);
+    EXPECT_EQ(a->GetComponent<Gadget>(), static_cast<Gadget*>(dial));
+    EXPECT_EQ(a->GetComponent<Widget>(), nullptr);
+}

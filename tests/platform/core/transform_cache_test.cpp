@@ -3,6 +3,7 @@
 // walk up the parents computes it; listeners hear of each change once until the pose is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -82,6 +83,25 @@ TEST(CachedTransforms, DetachedNodeForgetsItsOldParent) {
     hand->AddChild(std::move(detached));
     ExpectFresh(t.root.get());
     EXPECT_NE(held->position(), Vec3(1, 0, 0));
+}
+
+// Positions read first leave the matrices to be made later, from the leaves up or the root down:
+// either way they are what the walk up the parents gives.
+TEST(CachedTransforms, MatricesAskedAfterPositionsMatchTheWalk) {
+    for (bool leafFirst : {true, false}) {
+        Tree t;
+        t.root->SetLocalEulerAngles(Vec3(0, 30, 0));
+        t.arm->SetLocalScale(Vec3(1, 2, 1));
+        t.hand->SetLocalPosition(Vec3(3, 1, -2));
+        const Vec3 handAt = t.hand->position();
+        t.other->position();
+        std::vector<Node*> order = {t.hand, t.arm, t.other, t.root.get()};
+        if (!leafFirst) std::reverse(order.begin(), order.end());
+        for (Node* n : order)
+            EXPECT_EQ(n->localToWorld(), Walk(n)) << n->name() << (leafFirst ? " leaf first" : "");
+        EXPECT_EQ(t.hand->position(), handAt);
+        ExpectFresh(t.root.get());
+    }
 }
 
 struct Counter : TransformListener {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -77,6 +79,112 @@ TEST_F(Loop, ReshapesOnlyWhenTheWaypointsChange) {
     }
     EXPECT_NEAR(path->WaypointPosition(0).y, 50.0f, 1e-4f);
     EXPECT_NEAR(path->PointAt(0).y, 50.0f, 1e-3f);  // the samples moved with the path's node
+}
+
+// Every way the waypoints can change shows on the next frame exactly as a path made afresh over
+// the same nodes computes it: the kept samples are never read after a change they missed.
+struct Reshape {
+    const char* what;
+    std::function<void(Node& track, Node& path)> change;
+};
+
+class PathAfterChange : public ::testing::TestWithParam<Reshape> {};
+
+TEST_P(PathAfterChange, AnswersAsAFreshPath) {
+    Engine engine;
+    Node* track = engine.CreateNode("Track");
+    Node* p = track->CreateChild("Path");
+    const Vec3 corners[] = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, 0}, {50, 0, -40}};
+    for (int i = 0; i < 5; ++i) p->CreateChild("wp" + std::to_string(i))->SetPosition(corners[i]);
+    auto* kept = p->AddComponent<FollowerPath>();
+    engine.Frame();
+    const Vec3 before = kept->PointAt(10);  // samples made and kept before the change
+    GetParam().change(*track, *p);
+    engine.Frame();
+    auto* fresh = p->AddComponent<FollowerPath>();
+    EXPECT_NE(kept->PointAt(10), before) << "the change under test must move the path";
+    EXPECT_EQ(kept->length(), fresh->length());
+    EXPECT_EQ(kept->waypointCount(), fresh->waypointCount());
+    for (int i = 0; i < kept->waypointCount(); ++i)
+        EXPECT_EQ(kept->DistanceOfWaypoint(i), fresh->DistanceOfWaypoint(i));
+    for (float d = 0; d < fresh->length(); d += 7.5f) {
+        EXPECT_EQ(kept->PointAt(d), fresh->PointAt(d)) << d;
+        EXPECT_EQ(kept->WaypointBefore(d), fresh->WaypointBefore(d)) << d;
+    }
+    const Vec3 q(60, 3, 20);
+    EXPECT_EQ(kept->ClosestDistance(q), fresh->ClosestDistance(q));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waypoints, PathAfterChange,
+    ::testing::Values(
+        Reshape{"a waypoint moved",
+                [](Node&, Node& p) {
+                    p.GetChild(2)->SetPosition({130, 0, 140});
+                }},
+        Reshape{"a waypoint turned and moved by its local position",
+                [](Node&, Node& p) {
+                    p.GetChild(1)->SetLocalEulerAngles({0, 45, 0});
+                    p.GetChild(1)->SetLocalPosition({-20, 0, 110});
+                }},
+        Reshape{"the path's node turned",
+                [](Node&, Node& p) { p.SetLocalRotation(math::FromEuler(0, 30, 0)); }},
+        Reshape{"the path's node scaled",
+                [](Node&, Node& p) {
+                    p.SetLocalScale({2, 1, 2});
+                }},
+        Reshape{"the track above it moved",
+                [](Node& t, Node&) {
+                    t.SetPosition({5, 10, -300});
+                }},
+        Reshape{"two waypoints swapped", [](Node&, Node& p) { p.GetChild(3)->SetSiblingIndex(1); }},
+        Reshape{"a waypoint added",
+                [](Node&, Node& p) {
+                    p.CreateChild("wp5")->SetPosition({-30, 0, 50});
+                }},
+        Reshape{"a waypoint destroyed", [](Node&, Node& p) { Engine::Destroy(p.GetChild(4)); }},
+        Reshape{"a waypoint moved to another parent", [](Node& t, Node& p) { p.GetChild(4)->SetParent(&t); }},
+        Reshape{"a waypoint taken from another parent",
+                [](Node& t, Node& p) {
+                    Node* extra = t.CreateChild("extra");
+                    extra->SetPosition({-60, 0, 60});
+                    extra->SetParent(&p);
+                }}),
+    [](const ::testing::TestParamInfo<Reshape>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
+// A path through a list of waypoints elsewhere in the scene follows them the same way.
+TEST(PathFromList, FollowsItsListedWaypoints) {
+    Engine engine;
+    std::vector<Node*> nodes;
+    const Vec3 corners[] = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        nodes.push_back(engine.CreateNode("wp" + std::to_string(i)));
+        nodes.back()->SetPosition(corners[i]);
+    }
+    auto* path = engine.CreateNode("Path")->AddComponent<FollowerPath>();
+    for (Node* n : nodes) path->waypoints.push_back(n);
+    engine.Frame();
+    const float square = path->length();
+    const std::function<void()> changes[] = {
+        [&] {
+            nodes[2]->SetPosition({150, 0, 150});
+        },
+        [&] { path->waypoints.erase(path->waypoints.begin() + 3); },
+        [&] { Engine::Destroy(nodes[2]); },
+    };
+    float before = square;
+    for (const auto& change : changes) {
+        change();
+        engine.Frame();
+        EXPECT_NE(path->length(), before);
+        before = path->length();
+    }
+    EXPECT_EQ(path->waypointCount(), 2);
 }
 
 TEST_F(Loop, MovesAtSpeedInGameTimeFacingAlong) {
