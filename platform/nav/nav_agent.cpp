@@ -89,7 +89,17 @@ bool NavAgent::isOnNavMesh() const {
     const NavMesh* mesh = CurrentNavMesh();
     if (!mesh || !node() || !isActiveAndEnabled()) return false;
     const Vec3 ext = NavSteering::AgentExtents(Params());
-    return mesh->IsOnMesh(node()->position(), ext.x, ext.y);
+    const Vec3 at = node()->position();
+    // Exact comparisons: the same mesh asked about the same point gives the same answer.
+    const bool same = onMeshId_ == mesh->id() && at.x == onMeshAt_.x && at.y == onMeshAt_.y &&
+                      at.z == onMeshAt_.z && ext.x == onMeshExtents_.x && ext.y == onMeshExtents_.y;
+    if (!same) {
+        onMesh_ = mesh->IsOnMesh(at, ext.x, ext.y);
+        onMeshId_ = mesh->id();
+        onMeshAt_ = at;
+        onMeshExtents_ = ext;
+    }
+    return onMesh_;
 }
 
 bool NavAgent::SetDestination(Vec3 target) {

@@ -4,6 +4,8 @@
 // the node (a car) reads desiredVelocity and drives.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/component.h"
 #include "platform/math/math.h"
 #include "platform/nav/nav_steering.h"
@@ -62,6 +64,11 @@ private:
     Vec3 destination_{0.0f};
     bool hasDestination_ = false;
     bool warned_ = false;
+    // The last mesh test (callers ask every step, mostly from where the agent stood last time).
+    mutable uint64_t onMeshId_ = 0;
+    mutable Vec3 onMeshAt_{0.0f};
+    mutable Vec3 onMeshExtents_{0.0f};
+    mutable bool onMesh_ = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/nav/nav_steering.h"
 
+#include <DetourCommon.h>
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace platform {
 namespace {
 
 constexpr int kMaxPathPolys = 1024;
-constexpr int kMaxCorners = 4;
 // A destination this far from the mesh still snaps onto it (waypoints floating above the road).
 constexpr Vec3 kDestinationExtents{10.0f, 20.0f, 10.0f};
 // Same destination again: keep the path instead of planning anew.
@@ -58,6 +58,7 @@ void NavSteering::ClearSteering() {
 }
 
 void NavSteering::ResetPath() {
+    Changed();
     hasPath_ = false;
     status_ = NavPathStatus::Invalid;
     meshId_ = 0;
@@ -105,6 +106,7 @@ bool NavSteering::Plan(const NavMesh& mesh, Vec3 position, Vec3 destination,
 
     corridor_->reset(startRef, startPt);
     corridor_->setCorridor(endPt, polys.data(), count);
+    Changed();
     meshId_ = mesh.id();
     hasPath_ = true;
     status_ = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
@@ -129,7 +131,12 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     dtNavMeshQuery* q = mesh.impl_->query;
     const dtQueryFilter* filter = &mesh.impl_->filter;
 
-    corridor_->movePosition(&position.x, q, filter);
+    if (movedVersion_ != version_ || !StaysPut(mesh, position)) {
+        corridor_->movePosition(&position.x, q, filter);
+        Changed();
+        movedVersion_ = version_;
+        movedTo_ = position;
+    }
     if (HorizontalDistance(ToVec3(corridor_->getPos()), position) > kFollowSlack) {
         // The agent left the corridor (pushed, teleported, or just beside the mesh edge). Re-anchor
         // only if the mesh near it is somewhere else than the corridor thinks.
@@ -146,23 +153,38 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     if (topologyTimer_ >= kTopologyPeriod) {
         topologyTimer_ = 0;
         corridor_->optimizePathTopology(q, filter);
+        Changed();
     }
 
-    float corners[kMaxCorners * 3];
-    unsigned char flags[kMaxCorners];
-    dtPolyRef refs[kMaxCorners];
-    int n = corridor_->findCorners(corners, flags, refs, kMaxCorners, q, filter);
-    if (n > 0) {
-        // Skip ahead over corners already in plain sight. The corners depend only on the position,
-        // the end and the polygons: when no shortcut was taken, the ones found stand.
+    // The corners depend only on the corridor's position, end and polygons.
+    if (cornersVersion_ != version_) {
+        dtPolyRef refs[kMaxCorners];
+        cornerCount_ = corridor_->findCorners(corners_, cornerFlags_, refs, kMaxCorners, q, filter);
+        cornersVersion_ = version_;
+    }
+    const float range = std::max(params.radius, 0.5f) * 30.0f;
+    if (cornerCount_ > 0 && !(visibleVersion_ == version_ && visibleRange_ == range)) {
+        // Skip ahead over corners already in plain sight. The search looks from the corridor's
+        // position toward the next corner over the first polygon: on the same corridor it finds
+        // the same, so one that took no shortcut need not be run again until the corridor changes.
         std::vector<dtPolyRef>& before = PathScratch();
         before.assign(corridor_->getPath(), corridor_->getPath() + corridor_->getPathCount());
-        const float* next = &corners[std::min(1, n - 1) * 3];
-        corridor_->optimizePathVisibility(next, std::max(params.radius, 0.5f) * 30.0f, q, filter);
-        if (!std::equal(before.begin(), before.end(), corridor_->getPath(),
-                        corridor_->getPath() + corridor_->getPathCount()))
-            n = corridor_->findCorners(corners, flags, refs, kMaxCorners, q, filter);
+        const float* next = &corners_[std::min(1, cornerCount_ - 1) * 3];
+        corridor_->optimizePathVisibility(next, range, q, filter);
+        if (std::equal(before.begin(), before.end(), corridor_->getPath(),
+                       corridor_->getPath() + corridor_->getPathCount())) {
+            visibleVersion_ = version_;
+            visibleRange_ = range;
+        } else {
+            Changed();
+            dtPolyRef refs[kMaxCorners];
+            cornerCount_ = corridor_->findCorners(corners_, cornerFlags_, refs, kMaxCorners, q, filter);
+            cornersVersion_ = version_;
+        }
     }
+    const int n = cornerCount_;
+    const float* corners = corners_;
+    const unsigned char* flags = cornerFlags_;
 
     ClearSteering();
     if (n == 0) {
@@ -203,6 +225,33 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     desiredVelocity_ = dir / dirLength * speed;
 }
 
+bool NavSteering::StaysPut(const NavMesh& mesh, Vec3 position) const {
+    // The last follow went to this very point and nothing moved the corridor since. Following
+    // again changes nothing when the corridor stands on that point (flat) and the point lies inside
+    // the first polygon, found nowhere else in the corridor: the walk then ends where it starts,
+    // keeps the polygons, and takes the height from the same polygon at the same point.
+    if (position.x != movedTo_.x || position.y != movedTo_.y || position.z != movedTo_.z) return false;
+    const float* pos = corridor_->getPos();
+    if (pos[0] != position.x || pos[2] != position.z) return false;
+    const dtPolyRef* path = corridor_->getPath();
+    const int count = corridor_->getPathCount();
+    if (count <= 0) return false;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.impl_->mesh->getTileAndPolyByRef(path[0], &tile, &poly))) return false;
+    if (poly->getType() != DT_POLYTYPE_GROUND) return false;
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    const int nv = poly->vertCount;
+    for (int i = 0; i < nv; ++i) {
+        const float* v = &tile->verts[poly->verts[i] * 3];
+        verts[i * 3] = v[0];
+        verts[i * 3 + 1] = v[1];
+        verts[i * 3 + 2] = v[2];
+    }
+    if (!dtPointInPolygon(&position.x, verts, nv)) return false;
+    return std::find(path + 1, path + count, path[0]) == path + count;
+}
+
 Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params) {
     if (!Finite(from) || !Finite(to)) return from;
     dtNavMeshQuery* q = mesh.impl_->query;
@@ -211,6 +260,7 @@ Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, cons
         // The corridor follows along, so the path stays valid as the agent moves.
         corridor_->movePosition(&from.x, q, filter);
         corridor_->movePosition(&to.x, q, filter);
+        Changed();
         return ToVec3(corridor_->getPos());
     }
     const Vec3 ext = AgentExtents(params);

@@ -57,8 +57,14 @@ public:
     bool arrived() const { return hasPath_ && arrived_; }
 
 private:
+    friend struct NavSteeringProbe;  // tests: forget what was kept, to compare with a fresh search
+    static constexpr int kMaxCorners = 4;
+
     bool Plan(const NavMesh& mesh, Vec3 position, Vec3 destination, const NavSteeringParams& params);
     void ClearSteering();
+    // Whether following the agent to `position` would leave the corridor exactly as it is.
+    bool StaysPut(const NavMesh& mesh, Vec3 position) const;
+    void Changed() { ++version_; }
 
     std::unique_ptr<dtPathCorridor> corridor_;
     uint64_t meshId_ = 0;
@@ -71,6 +77,19 @@ private:
     Vec3 desiredVelocity_{0.0f};
     float remainingDistance_ = 0;
     float topologyTimer_ = 0;
+
+    // What the last queries found, kept while the corridor is untouched: each change of the
+    // corridor's position, end or polygons bumps version_, and a result stands only for the
+    // version it was found on.
+    uint64_t version_ = 1;
+    uint64_t movedVersion_ = 0;  // the corridor as the last follow to movedTo_ left it
+    Vec3 movedTo_{0.0f};
+    uint64_t cornersVersion_ = 0;  // the corners below were found on this version
+    int cornerCount_ = 0;
+    float corners_[kMaxCorners * 3] = {};
+    unsigned char cornerFlags_[kMaxCorners] = {};
+    uint64_t visibleVersion_ = 0;  // the shortcut search on this version found none to take
+    float visibleRange_ = 0;
 };
 
 }  // namespace platform

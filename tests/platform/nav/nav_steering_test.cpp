@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/nav/nav_fixtures.h"
+
+namespace platform {
+struct NavSteeringProbe {
+    static void Forget(NavSteering& s) { s.Changed(); }
+};
+}  // namespace platform
 
 namespace {
 
@@ -185,6 +193,124 @@ TEST_F(NavSteeringTest, ARebuiltMeshIsReplannedOn) {
     steering.Update(*second, start, Walker(), kDt);  // the same level, now with a wall
     EXPECT_TRUE(steering.hasPath());
     EXPECT_GT(steering.desiredVelocity().x, 3.5f);
+}
+
+// One call of a scripted run: where the agent stands, how long the step is, and optionally a new
+// destination or another mesh to steer on from then on.
+struct Call {
+    Vec3 position;
+    float dt;
+    const Vec3* destination = nullptr;
+    const NavMesh* mesh = nullptr;
+};
+
+void ExpectSameSteering(const NavSteering& kept, const NavSteering& fresh, size_t call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    EXPECT_EQ(kept.hasPath(), fresh.hasPath());
+    EXPECT_EQ(kept.pathStatus(), fresh.pathStatus());
+    EXPECT_EQ(kept.arrived(), fresh.arrived());
+    EXPECT_EQ(kept.pathEnd(), fresh.pathEnd());
+    EXPECT_EQ(kept.steeringTarget(), fresh.steeringTarget());
+    EXPECT_EQ(kept.desiredVelocity(), fresh.desiredVelocity());
+    // Bit for bit, not within a tolerance: racing decisions hang on these.
+    EXPECT_EQ(kept.remainingDistance(), fresh.remainingDistance());
+}
+
+// Runs the same calls on two agents, one of which forgets before each call whatever it kept from
+// the last: each answer of the first must be the one a full search gives.
+void ExpectSameAsFreshSearch(const NavMesh& mesh, Vec3 start, Vec3 goal, const std::vector<Call>& calls) {
+    NavSteering kept, fresh;
+    ASSERT_TRUE(kept.SetDestination(mesh, start, goal, Walker()));
+    ASSERT_TRUE(fresh.SetDestination(mesh, start, goal, Walker()));
+    const NavMesh* on = &mesh;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        if (c.mesh) on = c.mesh;
+        if (c.destination) {
+            kept.SetDestination(*on, c.position, *c.destination, Walker());
+            fresh.SetDestination(*on, c.position, *c.destination, Walker());
+        }
+        NavSteeringProbe::Forget(fresh);
+        kept.Update(*on, c.position, Walker(), c.dt);
+        fresh.Update(*on, c.position, Walker(), c.dt);
+        ExpectSameSteering(kept, fresh, i);
+    }
+}
+
+// The game's pattern: each place asked about twice (once on setting the destination, once a frame),
+// walking the desired velocity with a sideways drift so the agent crosses polygon edges.
+std::vector<Call> WalkTwiceEach(const NavMesh& mesh, Vec3 start, Vec3 goal, int steps) {
+    NavSteering guide;
+    std::vector<Call> calls;
+    if (!guide.SetDestination(mesh, start, goal, Walker())) return calls;
+    Vec3 at = start;
+    for (int i = 0; i < steps; ++i) {
+        guide.Update(mesh, at, Walker(), kDt);
+        calls.push_back({at, 0.0f});
+        calls.push_back({at, kDt});
+        at += guide.desiredVelocity() * 0.1f + Vec3(0.03f * std::sin(0.7f * static_cast<float>(i)), 0, 0);
+    }
+    return calls;
+}
+
+TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhileWalkingRoundTheWall) {
+    ASSERT_TRUE(wall);
+    const Vec3 start(-10, 0, -5), goal(-10, 0, 5);
+    const std::vector<Call> calls = WalkTwiceEach(*wall, start, goal, 120);
+    ASSERT_GT(calls.size(), 100u);
+    ExpectSameAsFreshSearch(*wall, start, goal, calls);
+}
+
+TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhenThingsChange) {
+    ASSERT_TRUE(wall && openFloor);
+    SetLogEcho(false);
+    auto rebuilt = NavMesh::Build(WallWithGap(), QuickSettings());
+    SetLogEcho(true);
+    ASSERT_TRUE(rebuilt);
+    const Vec3 start(-10, 0, -5), goal(-10, 0, 5), elsewhere(12, 0, -10), back(-10, 0, -12);
+    const Vec3 inWall(-5, 0, 0.2f), beside(-5, 0, -1.0f), offMesh(-30, 0, -5);
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+    };
+    const std::vector<Case> cases = {
+        {"standing still, then a step within the polygon",
+         {{start, 0},
+          {start, kDt},
+          {start, kDt},
+          {start + Vec3(0.05f, 0, 0), 0},
+          {start + Vec3(0.05f, 0, 0), kDt}}},
+        {"pushed into the wall and held there (the corridor stops short of the point)",
+         {{beside, kDt},
+          {beside, 0},
+          {inWall, kDt},
+          {inWall, 0},
+          {inWall, kDt},
+          {beside, kDt},
+          {beside, kDt}}},
+        {"the destination moved, then moved back",
+         {{start, kDt},
+          {start, 0, &elsewhere},
+          {start, kDt},
+          {start, 0, &back},
+          {start, kDt},
+          {start, kDt, &goal}}},
+        {"the same place on another mesh, and back",
+         {{start, kDt},
+          {start, 0, nullptr, openFloor},
+          {start, kDt},
+          {start, kDt, nullptr, rebuilt.get()},
+          {start, 0},
+          {start, kDt, nullptr, wall}}},
+        {"carried off the mesh and back",
+         {{start, kDt}, {offMesh, 0}, {offMesh, kDt}, {start, 0}, {start, kDt}}},
+        {"a path topology pass between two asks of one place",
+         {{beside, 0.3f}, {beside, 0}, {beside, 0.3f}, {beside, 0}, {beside, 0.3f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsFreshSearch(*wall, start, goal, c.calls);
+    }
 }
 
 }  // namespace
