@@ -4,6 +4,8 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <cstring>
+
 #include "platform/nav/nav_mesh.h"
 
 namespace platform {
@@ -17,12 +19,40 @@ struct NavMesh::Impl {
     dtQueryFilter filter;
 
     Impl() { filter.setIncludeFlags(kNavWalkableFlag); }
+
+    // findNearestPoly with the walkable filter, remembering the last search: an agent asks about
+    // the point it stands on several times a frame (on-mesh test, re-anchoring, planning). The
+    // mesh never changes once built, so the same point and box give the same answer; compared bit
+    // for bit, as the answer may copy the point.
+    dtStatus FindNearestPoly(const float* point, const float* extents, dtPolyRef* ref, float* nearest) {
+        if (!nearestKnown || std::memcmp(point, nearestPoint, sizeof nearestPoint) != 0 ||
+            std::memcmp(extents, nearestExtents, sizeof nearestExtents) != 0) {
+            std::memcpy(nearestPoint, point, sizeof nearestPoint);
+            std::memcpy(nearestExtents, extents, sizeof nearestExtents);
+            nearestRef = 0;
+            nearestStatus = query->findNearestPoly(point, extents, &filter, &nearestRef, nearestFound);
+            nearestKnown = true;
+        }
+        *ref = nearestRef;
+        // Detour leaves the point alone when it finds no polygon.
+        if (nearestRef) std::memcpy(nearest, nearestFound, sizeof nearestFound);
+        return nearestStatus;
+    }
+
     ~Impl() {
         dtFreeNavMeshQuery(query);
         dtFreeNavMesh(mesh);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+private:
+    bool nearestKnown = false;
+    float nearestPoint[3] = {};
+    float nearestExtents[3] = {};
+    dtPolyRef nearestRef = 0;
+    float nearestFound[3] = {};
+    dtStatus nearestStatus = 0;
 };
 
 }  // namespace platform

@@ -480,9 +480,7 @@ std::optional<Vec3> NavMesh::NearestPoint(Vec3 point, Vec3 halfExtents) const {
     const Vec3 ext = glm::abs(halfExtents);
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(impl_->query->findNearestPoly(&point.x, &ext.x, &impl_->filter, &ref, nearest)) ||
-        !ref)
-        return std::nullopt;
+    if (dtStatusFailed(impl_->FindNearestPoly(&point.x, &ext.x, &ref, nearest)) || !ref) return std::nullopt;
     return Vec3(nearest[0], nearest[1], nearest[2]);
 }
 

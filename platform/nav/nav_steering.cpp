@@ -85,7 +85,7 @@ bool NavSteering::Plan(const NavMesh& mesh, Vec3 position, Vec3 destination,
 
     dtPolyRef startRef = 0, endRef = 0;
     float startPt[3], endPt[3];
-    q->findNearestPoly(&position.x, &ext.x, filter, &startRef, startPt);
+    mesh.impl_->FindNearestPoly(&position.x, &ext.x, &startRef, startPt);
     q->findNearestPoly(&destination.x, &ext.x, filter, &endRef, endPt);
     if (!endRef) q->findNearestPoly(&destination.x, &kDestinationExtents.x, filter, &endRef, endPt);
     if (!startRef || !endRef) {
@@ -143,7 +143,7 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
         const Vec3 ext = AgentExtents(params);
         dtPolyRef ref = 0;
         float nearest[3];
-        q->findNearestPoly(&position.x, &ext.x, filter, &ref, nearest);
+        mesh.impl_->FindNearestPoly(&position.x, &ext.x, &ref, nearest);
         if (ref && HorizontalDistance(ToVec3(nearest), ToVec3(corridor_->getPos())) > kFollowSlack) {
             if (!Plan(mesh, position, destination_, params)) return;
         }
@@ -266,7 +266,7 @@ Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, cons
     const Vec3 ext = AgentExtents(params);
     dtPolyRef ref = 0;
     float start[3];
-    q->findNearestPoly(&from.x, &ext.x, filter, &ref, start);
+    mesh.impl_->FindNearestPoly(&from.x, &ext.x, &ref, start);
     if (!ref) return from;
     constexpr int kMaxVisited = 16;
     dtPolyRef visited[kMaxVisited];

@@ -63,6 +63,37 @@ TEST_F(NavMeshTest, FlatFloorIsOnMeshAndEmptySpaceIsNot) {
     EXPECT_NEAR(nearest->z, 0, 1e-3);
 }
 
+TEST_F(NavMeshTest, NearestPointAnswersEachMeshPointAndBoxAskedInAnyOrder) {
+    // Asked back to back, as agents do: the same point with another box, the same point on
+    // another mesh, a miss between two hits.
+    NavGeometry near, far;
+    AddFloor(near, Vec3(-10, 0, -10), Vec3(10, 0, 10));
+    AddFloor(far, Vec3(20, 0, -10), Vec3(40, 0, 10));
+    auto a = NavMesh::Build(near, QuickSettings());
+    auto b = NavMesh::Build(far, QuickSettings());
+    ASSERT_TRUE(a && b);
+    const Vec3 edge(15, 0, 0);
+    struct Case {
+        const NavMesh* mesh;
+        Vec3 point, box;
+        bool found;
+        float x;  // of the answer, when found
+    } cases[] = {
+        {a.get(), edge, Vec3(1, 1, 1), false, 0},         {a.get(), edge, Vec3(8, 1, 8), true, 9.5f},
+        {b.get(), edge, Vec3(8, 1, 8), true, 20.5f},      {a.get(), edge, Vec3(8, 1, 8), true, 9.5f},
+        {a.get(), Vec3(0, 0, 0), Vec3(1, 1, 1), true, 0}, {a.get(), Vec3(0, 9, 0), Vec3(1, 1, 1), false, 0},
+        {a.get(), Vec3(0, 0, 0), Vec3(1, 1, 1), true, 0}, {b.get(), Vec3(0, 0, 0), Vec3(1, 1, 1), false, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::optional<Vec3> p = c.mesh->NearestPoint(c.point, c.box);
+        ASSERT_EQ(p.has_value(), c.found) << "case " << i;
+        if (p) {
+            EXPECT_NEAR(p->x, c.x, QuickSettings().cellSize + 1e-3f) << "case " << i;
+        }
+    }
+}
+
 TEST_F(NavMeshTest, AgentRadiusKeepsTheMeshAwayFromEdges) {
     NavGeometry g;
     AddFloor(g, Vec3(-10, 0, -10), Vec3(10, 0, 10));
