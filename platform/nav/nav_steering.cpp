@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/nav/nav_detour.h"
@@ -39,6 +40,11 @@ Vec3 ToVec3(const float* p) {
 std::vector<dtPolyRef>& PathScratch() {
     static std::vector<dtPolyRef> path;
     return path;
+}
+
+bool SamePath(const std::vector<dtPolyRef>& polys, const dtPathCorridor& corridor) {
+    return std::equal(polys.begin(), polys.end(), corridor.getPath(),
+                      corridor.getPath() + corridor.getPathCount());
 }
 
 }  // namespace
@@ -132,8 +138,16 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     const dtQueryFilter* filter = &mesh.impl_->filter;
 
     if (movedVersion_ != version_ || !StaysPut(mesh, position)) {
+        // Where the follow cannot be shown to change nothing (the agent beside the corridor, held
+        // back by an edge), the corridor is compared: most of the time it stays where it was.
+        std::vector<dtPolyRef>& before = PathScratch();
+        before.assign(corridor_->getPath(), corridor_->getPath() + corridor_->getPathCount());
+        float beforePos[3];
+        std::memcpy(beforePos, corridor_->getPos(), sizeof beforePos);
         corridor_->movePosition(&position.x, q, filter);
-        Changed();
+        if (std::memcmp(beforePos, corridor_->getPos(), sizeof beforePos) != 0 ||
+            !SamePath(before, *corridor_))
+            Changed();
         movedVersion_ = version_;
         movedTo_ = position;
     }
@@ -171,8 +185,7 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
         before.assign(corridor_->getPath(), corridor_->getPath() + corridor_->getPathCount());
         const float* next = &corners_[std::min(1, cornerCount_ - 1) * 3];
         corridor_->optimizePathVisibility(next, range, q, filter);
-        if (std::equal(before.begin(), before.end(), corridor_->getPath(),
-                       corridor_->getPath() + corridor_->getPathCount())) {
+        if (SamePath(before, *corridor_)) {
             visibleVersion_ = version_;
             visibleRange_ = range;
         } else {

@@ -239,7 +239,7 @@ void ExpectSameAsFreshSearch(const NavMesh& mesh, Vec3 start, Vec3 goal, const s
 
 // The game's pattern: each place asked about twice (once on setting the destination, once a frame),
 // walking the desired velocity with a sideways drift so the agent crosses polygon edges.
-std::vector<Call> WalkTwiceEach(const NavMesh& mesh, Vec3 start, Vec3 goal, int steps) {
+std::vector<Call> WalkTwiceEach(const NavMesh& mesh, Vec3 start, Vec3 goal, int steps, float stepTime) {
     NavSteering guide;
     std::vector<Call> calls;
     if (!guide.SetDestination(mesh, start, goal, Walker())) return calls;
@@ -248,7 +248,7 @@ std::vector<Call> WalkTwiceEach(const NavMesh& mesh, Vec3 start, Vec3 goal, int 
         guide.Update(mesh, at, Walker(), kDt);
         calls.push_back({at, 0.0f});
         calls.push_back({at, kDt});
-        at += guide.desiredVelocity() * 0.1f + Vec3(0.03f * std::sin(0.7f * static_cast<float>(i)), 0, 0);
+        at += guide.desiredVelocity() * stepTime + Vec3(0.03f * std::sin(0.7f * static_cast<float>(i)), 0, 0);
     }
     return calls;
 }
@@ -256,9 +256,14 @@ std::vector<Call> WalkTwiceEach(const NavMesh& mesh, Vec3 start, Vec3 goal, int 
 TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhileWalkingRoundTheWall) {
     ASSERT_TRUE(wall);
     const Vec3 start(-10, 0, -5), goal(-10, 0, 5);
-    const std::vector<Call> calls = WalkTwiceEach(*wall, start, goal, 120);
-    ASSERT_GT(calls.size(), 100u);
-    ExpectSameAsFreshSearch(*wall, start, goal, calls);
+    // Long strides cross polygons nearly every step; short ones turn the corner within a polygon.
+    for (const float stepTime : {0.1f, 0.02f}) {
+        SCOPED_TRACE("step " + std::to_string(stepTime));
+        const std::vector<Call> calls =
+            WalkTwiceEach(*wall, start, goal, static_cast<int>(12.0f / stepTime), stepTime);
+        ASSERT_GT(calls.size(), 100u);
+        ExpectSameAsFreshSearch(*wall, start, goal, calls);
+    }
 }
 
 TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhenThingsChange) {
