@@ -169,6 +169,36 @@ TEST_F(NavAgentTest, DisabledAgentIsOffTheMeshAndDropsItsPath) {
     EXPECT_TRUE(agent->SetDestination(Vec3(5, 0, 0)));
 }
 
+TEST_F(NavAgentTest, OnMeshFollowsTheLevelsMeshAndTheAgentsPlaceWhenAskedAgain) {
+    NavAgent* agent = Spawn(Vec3(0, 0, 0));
+    engine.Frame(kFrame);
+    NavGeometry elsewhere;
+    AddFloor(elsewhere, Vec3(30, 0, -10), Vec3(50, 0, 10));
+    NavGeometry floor;
+    AddFloor(floor, Vec3(-20, 0, -20), Vec3(20, 0, 20));
+    // Each step asked twice, as a driver asks every physics step from where the agent stood.
+    struct Step {
+        const NavGeometry* rebuild;  // the level's mesh built anew from this first, if set
+        Vec3 at;
+        bool onMesh;
+    } steps[] = {
+        {nullptr, Vec3(0, 0, 0), true},  {&elsewhere, Vec3(0, 0, 0), false}, {nullptr, Vec3(40, 0, 0), true},
+        {&floor, Vec3(40, 0, 0), false}, {nullptr, Vec3(0, 0, 0), true},     {nullptr, Vec3(0, 9, 0), false},
+        {&floor, Vec3(0, 0, 0), true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        if (s.rebuild) {
+            ASSERT_TRUE(BuildCurrentNavMesh(*s.rebuild, QuickSettings()));
+        }
+        agent->node()->SetPosition(s.at);
+        EXPECT_EQ(agent->isOnNavMesh(), s.onMesh) << "step " << i;
+        EXPECT_EQ(agent->isOnNavMesh(), s.onMesh) << "step " << i << ", asked again";
+    }
+    ClearCurrentNavMesh();
+    EXPECT_FALSE(agent->isOnNavMesh());
+}
+
 TEST_F(NavAgentTest, ContentCanAddAndTuneAnAgent) {
     RegisterNavTypes(Registry::Global());
     const TypeInfo* type = Registry::Global().Find("NavAgent");
