@@ -3,6 +3,8 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
+#include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
@@ -137,6 +139,98 @@ private:
 #endif
 };
 
+}  // namespace
+
+// The parts of Bullet's quantized tree the walk needs that it keeps to itself.
+struct TreeParts : btQuantizedBvh {
+    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
+    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhAabbMin; }
+    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhQuantization; }
+};
+
+// The same nodes in the same order under the same two tests as Bullet's stackless walk (the
+// segment's quantized box, then the slab test on the node's box), so the triangles reach `hits` in
+// Bullet's order; a node that starts beyond the nearest hit so far (with slack) holds only triangles
+// that cannot come nearer.
+bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
+              btScalar fullLength, btTriangleRaycastCallback& hits) {
+    auto& shape = const_cast<btBvhTriangleMeshShape&>(mesh);
+    btOptimizedBvh* tree = shape.getOptimizedBvh();
+    if (!tree || !tree->isQuantized()) return false;
+    btVector3 dir = end - a;
+    dir.safeNormalize();
+    const btScalar lambdaMax = dir.dot(end - a);
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i)
+        inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    const RaySlabs slabs(a, inv);
+    btVector3 lo = a, hi = a;
+    lo.setMin(end);
+    hi.setMax(end);
+    unsigned short qlo[3], qhi[3];
+    tree->quantizeWithClamp(qlo, lo, 0);
+    tree->quantizeWithClamp(qhi, hi, 1);
+
+    const btStridingMeshInterface& meshes = *shape.getMeshInterface();
+    const btVector3 scaling = meshes.getScaling();
+    const btVector3& base = TreeParts::Min(*tree);
+    const btVector3& scale = TreeParts::Scale(*tree);
+    const auto unquantize = [&](const unsigned short* q) {
+        btVector3 v(static_cast<btScalar>(q[0]) / scale.getX(), static_cast<btScalar>(q[1]) / scale.getY(),
+                    static_cast<btScalar>(q[2]) / scale.getZ());
+        v += base;
+        return v;
+    };
+    const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    btScalar seen = hits.m_hitFraction;
+    btScalar reach = lambdaMax;
+    for (int i = 0, n = TreeParts::Count(*tree); i < n;) {
+        const btQuantizedBvhNode& node = nodes[i];
+        bool meets = false;
+        if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
+                                                  node.m_quantizedAabbMax)) {
+            btScalar enter;
+            meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
+                                reach, enter);
+        }
+        const bool leaf = node.isLeafNode();
+        if (leaf && meets) {
+            const int part = node.getPartId(), index = node.getTriangleIndex();
+            const unsigned char *vertices, *indices;
+            int vertexCount, stride, indexStride, faceCount;
+            PHY_ScalarType vertexType, indexType;
+            meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
+                                                    indexStride, faceCount, indexType, part);
+            const unsigned char* face = indices + index * indexStride;
+            btVector3 triangle[3];
+            for (int j = 2; j >= 0; --j) {
+                const int v = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(face)[j]
+                              : indexType == PHY_INTEGER ? reinterpret_cast<const int*>(face)[j]
+                                                         : face[j];
+                if (vertexType == PHY_FLOAT) {
+                    const float* p = reinterpret_cast<const float*>(vertices + v * stride);
+                    triangle[j] =
+                        btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+                } else {
+                    const double* p = reinterpret_cast<const double*>(vertices + v * stride);
+                    triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
+                                            btScalar(p[2]) * scaling.getZ());
+                }
+            }
+            hits.processTriangle(triangle, part, index);
+            meshes.unLockReadOnlyVertexBase(part);
+            if (hits.m_hitFraction < seen) {
+                seen = hits.m_hitFraction;
+                reach = std::min(lambdaMax, fullLength * seen * btScalar(1.0001) + btScalar(1e-4));
+            }
+        }
+        i += (meets || leaf) ? 1 : node.getEscapeIndex();
+    }
+    return true;
+}
+
+namespace {
+
 struct Walker : btBroadphaseRayCallback {
     Walker(const btVector3& f, const btVector3& t, RayQuery& q)
         : from(f), to(t), query(q), slabs(f, Inverse(f, t)) {
@@ -209,7 +303,8 @@ struct Walker : btBroadphaseRayCallback {
         MeshHits hits(a, b, query, object, pose);
         const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
         const btVector3 end = part < 1 ? a + (b - a) * part : b;
-        const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
+        if (!WalkMesh(mesh, a, end, (b - a).length(), hits))
+            const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
     }
 
     void TestCompound(const btCollisionObject* object, const btCompoundShape& compound,
