@@ -109,16 +109,7 @@ public:
     // Whether the ray meets the box [lo, hi] between 0 and `reach`; `enter` is where it comes in.
     bool Meets(const btVector3& lo, const btVector3& hi, btScalar reach, btScalar& enter) const {
 #if defined(__SSE2__)
-        // The fourth lanes are never read: a box's unused component may hold anything.
-        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo[0]), from_), inverse_);
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi[0]), from_), inverse_);
-        const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
-        const __m128 in =
-            _mm_max_ss(_mm_max_ss(near, _mm_shuffle_ps(near, near, 1)), _mm_shuffle_ps(near, near, 2));
-        const __m128 out =
-            _mm_min_ss(_mm_min_ss(far, _mm_shuffle_ps(far, far, 1)), _mm_shuffle_ps(far, far, 2));
-        enter = _mm_cvtss_f32(in);
-        const btScalar exit = _mm_cvtss_f32(out);
+        return Meets(_mm_loadu_ps(&lo[0]), _mm_loadu_ps(&hi[0]), reach, enter);
 #else
         btScalar in = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
         for (int i = 0; i < 3; ++i) {
@@ -127,9 +118,24 @@ public:
             exit = std::min(exit, std::max(t0, t1));
         }
         enter = in;
+        return enter <= exit && enter < reach && exit > 0;
 #endif
+    }
+#if defined(__SSE2__)
+    bool Meets(__m128 lo, __m128 hi, btScalar reach, btScalar& enter) const {
+        // The fourth lanes are never read: a box's unused component may hold anything.
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, from_), inverse_);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(hi, from_), inverse_);
+        const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
+        const __m128 in =
+            _mm_max_ss(_mm_max_ss(near, _mm_shuffle_ps(near, near, 1)), _mm_shuffle_ps(near, near, 2));
+        const __m128 out =
+            _mm_min_ss(_mm_min_ss(far, _mm_shuffle_ps(far, far, 1)), _mm_shuffle_ps(far, far, 2));
+        enter = _mm_cvtss_f32(in);
+        const btScalar exit = _mm_cvtss_f32(out);
         return enter <= exit && enter < reach && exit > 0;
     }
+#endif
 
 private:
 #if defined(__SSE2__)
@@ -175,24 +181,51 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     const btVector3 scaling = meshes.getScaling();
     const btVector3& base = TreeParts::Min(*tree);
     const btVector3& scale = TreeParts::Scale(*tree);
+#if defined(__SSE2__)
+    // Unquantized as Bullet does (each component divided by the scale, then the tree's corner
+    // added), four lanes at once; the boxes are compared as Bullet compares them, a <= b being
+    // a - b == 0 in saturating arithmetic.
+    const __m128 base4 = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
+    const __m128 scale4 = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i queryLo = _mm_setr_epi16(static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
+                                           static_cast<short>(qlo[2]), 0, 0, 0, 0, 0);
+    const __m128i queryHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
+                                           static_cast<short>(qhi[2]), -1, 0, 0, 0, 0);
+    const auto overlaps = [&](const btQuantizedBvhNode& node) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMin));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMax));
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(queryLo, hi), _mm_subs_epu16(lo, queryHi));
+        return (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) & 0x3F) == 0x3F;
+    };
+    const auto unquantize4 = [&](const unsigned short* q) {
+        const __m128i wide = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(wide), scale4), base4);
+    };
+#else
     const auto unquantize = [&](const unsigned short* q) {
         btVector3 v(static_cast<btScalar>(q[0]) / scale.getX(), static_cast<btScalar>(q[1]) / scale.getY(),
                     static_cast<btScalar>(q[2]) / scale.getZ());
         v += base;
         return v;
     };
+#endif
     const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
     btScalar seen = hits.m_hitFraction;
     btScalar reach = lambdaMax;
     for (int i = 0, n = TreeParts::Count(*tree); i < n;) {
         const btQuantizedBvhNode& node = nodes[i];
         bool meets = false;
-        if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
-                                                  node.m_quantizedAabbMax)) {
-            btScalar enter;
+        btScalar enter;
+#if defined(__SSE2__)
+        if (overlaps(node))
+            meets = slabs.Meets(unquantize4(node.m_quantizedAabbMin), unquantize4(node.m_quantizedAabbMax),
+                                reach, enter);
+#else
+        if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
             meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
                                 reach, enter);
-        }
+#endif
         const bool leaf = node.isLeafNode();
         if (leaf && meets) {
             const int part = node.getPartId(), index = node.getTriangleIndex();
