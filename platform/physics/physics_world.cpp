@@ -1528,6 +1528,7 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
     Impl& w = *impl_;
     QueryRules rules{layerMask, w.HitsTriggers(triggers), filter, ++w.batchStamp};
     bool synced = false;
+    btScalar diagonal2 = 0;  // of the world's box, looked up once the world is synced
     size_t hit = 0;
     for (size_t i = 0, n = std::min(rays.size(), hits.size()); i < n; ++i) {
         const RayCast& r = rays[i];
@@ -1536,8 +1537,14 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         if (!synced) {
             w.EnsureSynced();
             synced = true;
+            btVector3 lo, hi;
+            w.broadphase.getBroadphaseAabb(lo, hi);
+            diagonal2 = (hi - lo).length2();
         }
-        const float reach = w.CastLength(r.origin, r.maxDistance, 0);
+        // As CastLength, with the world's box looked up once for all the rays.
+        const float reach = btScalar(4) * r.maxDistance * r.maxDistance <= diagonal2
+                                ? r.maxDistance
+                                : w.CastLength(r.origin, r.maxDistance, 0);
         RayCallback cb(rules, false);
         CastRay(w.broadphase, ToBt(r.origin), ToBt(r.origin + dir * reach), cb);
         if (!cb.best.collider) continue;

@@ -163,6 +163,8 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     auto& shape = const_cast<btBvhTriangleMeshShape&>(mesh);
     btOptimizedBvh* tree = shape.getOptimizedBvh();
     if (!tree || !tree->isQuantized()) return false;
+    const int count = TreeParts::Count(*tree);
+    if (count <= 0) return true;  // an empty tree: nothing to meet
     btVector3 dir = end - a;
     dir.safeNormalize();
     const btScalar lambdaMax = dir.dot(end - a);
@@ -213,7 +215,7 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
     btScalar seen = hits.m_hitFraction;
     btScalar reach = lambdaMax;
-    for (int i = 0, n = TreeParts::Count(*tree); i < n;) {
+    for (int i = 0; i < count;) {
         const btQuantizedBvhNode& node = nodes[i];
         bool meets = false;
         btScalar enter;
