@@ -202,6 +202,45 @@ void BM_Raycasts1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycasts1000)->Unit(benchmark::kMicrosecond);
 
+// A car's rays of one step, 100 cars on the track: a six-ray fan ahead from one origin (20 m) and
+// four wheel rays straight down (1 m), cast one by one (range 0) or together (range 1).
+void BM_CarRays100(benchmark::State& state) {
+    RaceWorld w;
+    const bool together = state.range(0) != 0;
+    std::vector<std::vector<RayCast>> cars;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> angle(0, 2 * math::kPi), across(-4, 4);
+    for (int i = 0; i < 100; ++i) {
+        const float a = angle(rng), r = kRadius + across(rng);
+        const Vec3 p = OnRing(a, r, 0.8f);
+        const Vec3 ahead = glm::normalize(OnRing(a + 0.01f, r, 0.8f) - p);
+        const Vec3 side = glm::cross(ahead, Vec3(0, 1, 0));
+        std::vector<RayCast> rays;
+        for (float s : {-0.6f, -0.25f, -0.08f, 0.08f, 0.25f, 0.6f})
+            rays.push_back({p + ahead * 1.5f, glm::normalize(ahead + side * s), 20.0f});
+        for (float x : {-0.8f, 0.8f})
+            for (float z : {-1.3f, 1.3f}) rays.push_back({p + side * x + ahead * z, Vec3(0, -1, 0), 1.0f});
+        cars.push_back(std::move(rays));
+    }
+    int hits = 0;
+    std::vector<RaycastHit> found(10);
+    for (auto _ : state) {
+        hits = 0;
+        for (const auto& rays : cars) {
+            if (together) {
+                hits += static_cast<int>(w.world->Raycasts(rays, found, kAllLayers));
+                continue;
+            }
+            RaycastHit hit;
+            for (const RayCast& r : rays)
+                hits += w.world->Raycast(r.origin, r.direction, r.maxDistance, hit, kAllLayers) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_CarRays100)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // 1,000 chase-camera sweeps: a 0.4 m ball from above a car on the track back 7.5 m to where the
 // camera wants to be, turned to either side; nearly all find nothing in the way.
 void BM_CameraSphereCasts1000(benchmark::State& state) {

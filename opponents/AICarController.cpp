@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "opponents/AIBrakeZone.h"
 #include "opponents/AIDriving.h"
@@ -254,15 +255,21 @@ void AICarController::FixedRaycasts() {
     // Triggers and this car's own colliders never count (nor hide what lies behind them).
     auto counts = [this](const platform::Collider& c) { return !IsOwnCollider(c); };
 
-    std::array<std::optional<float>, drive::kRayCount> hits{};
+    std::array<platform::RayCast, drive::kRayCount> rays;
+    std::array<int, drive::kRayCount> which{};
+    size_t count = 0;
     for (int i = 0; i < drive::kRayCount; ++i) {
         if (lengths[i] <= 0.0f) continue;
         const Vec3 dir = platform::math::AngleAxis(drive::RayAngle(static_cast<drive::Ray>(i)), up) * forward;
-        platform::RaycastHit hit;
-        if (world->Raycast(origin, dir, lengths[i], hit, obstacleLayers, platform::QueryTriggers::Ignore,
-                           counts))
-            hits[i] = hit.distance;
+        rays[count] = {origin, dir, lengths[i]};
+        which[count++] = i;
     }
+    std::array<platform::RaycastHit, drive::kRayCount> found;
+    world->Raycasts(std::span(rays.data(), count), std::span(found.data(), count), obstacleLayers,
+                    platform::QueryTriggers::Ignore, counts);
+    std::array<std::optional<float>, drive::kRayCount> hits{};
+    for (size_t k = 0; k < count; ++k)
+        if (found[k].collider) hits[which[k]] = found[k].distance;
     const drive::RayFanResult fan = drive::SumRays(hits, lengths);
     raycasting = fan.raycasting;
     rayInput = fan.rayInput;

@@ -28,7 +28,8 @@ public:
     void OnUpdate() override;
 
 private:
-    bool Hits(platform::Node* rayPoint) const;
+    // Whether the left and the right ray meet an obstacle (both cast together).
+    void SideHits(bool& left, bool& right) const;
     bool warnedNoPlayer_ = false;
 };
 

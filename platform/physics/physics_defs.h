@@ -83,6 +83,13 @@ struct RaycastHit {
     Node* node() const;
 };
 
+// One ray of a batch handed to PhysicsWorld::Raycasts (direction need not be unit).
+struct RayCast {
+    Vec3 origin{0, 0, 0};
+    Vec3 direction{0, 0, 1};
+    float maxDistance = 0;
+};
+
 // The point of `b` closest to `p` (p itself when inside).
 inline Vec3 ClosestPointOnBounds(const Bounds& b, Vec3 p) {
     return glm::clamp(p, b.min, b.max);

@@ -114,6 +114,9 @@ struct ColliderState final : TransformListener {
     uint64_t fieldKey = 0;
     Vec3 keyScale{0, 0, 0};
     bool keyConvex = false;
+    // A batch of rays asks its filter once per collider: the batch's stamp and the verdict.
+    uint64_t filterStamp = 0;
+    bool filterVerdict = false;
 };
 
 // Hears when its body's node (or a parent) moves, and is told when the body is moved or teleported

@@ -201,6 +201,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodyState*> movedBodies;
     std::vector<BodyState*> movedBodiesScratch;
     uint64_t nextBodySerial = 1;
+    uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
 
     // Queries see current transforms: only what moved is pushed to Bullet.
     void EnsureSynced() {
@@ -1149,13 +1150,24 @@ struct QueryRules {
     LayerMask mask;
     bool triggers;
     const ColliderFilter& filter;
+    uint64_t batch = 0;  // nonzero: the filter's verdicts are kept on the colliders under this stamp
 
     bool ObjectPasses(const btCollisionObject* o) const {
         const ObjectInfo* info = InfoOf(o);
         return info && (info->layers & mask) && (triggers || !info->trigger);
     }
     bool Accepts(const ColliderState* c) const {
-        return c && ((mask >> c->layer) & 1u) && (triggers || !c->trigger) && (!filter || filter(*c->owner));
+        return c && ((mask >> c->layer) & 1u) && (triggers || !c->trigger) && Filtered(*c);
+    }
+    bool Filtered(const ColliderState& c) const {
+        if (!filter) return true;
+        if (!batch) return filter(*c.owner);
+        auto& s = const_cast<ColliderState&>(c);
+        if (s.filterStamp != batch) {
+            s.filterStamp = batch;
+            s.filterVerdict = filter(*c.owner);
+        }
+        return s.filterVerdict;
     }
 };
 
@@ -1507,6 +1519,39 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, false);
     return true;
+}
+
+size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHit> hits, LayerMask layerMask,
+                              QueryTriggers triggers, const ColliderFilter& filter) {
+    for (RaycastHit& h : hits) h = RaycastHit{};
+    if (rays.size() > hits.size()) LogWarning("Raycasts: fewer hits than rays; the extra rays are not cast");
+    Impl& w = *impl_;
+    QueryRules rules{layerMask, w.HitsTriggers(triggers), filter, ++w.batchStamp};
+    bool synced = false;
+    btScalar diagonal2 = 0;  // of the world's box, looked up once the world is synced
+    size_t hit = 0;
+    for (size_t i = 0, n = std::min(rays.size(), hits.size()); i < n; ++i) {
+        const RayCast& r = rays[i];
+        Vec3 dir;
+        if (!CastInputs("Raycasts", r.origin, r.direction, r.maxDistance, dir)) continue;
+        if (!synced) {
+            w.EnsureSynced();
+            synced = true;
+            btVector3 lo, hi;
+            w.broadphase.getBroadphaseAabb(lo, hi);
+            diagonal2 = (hi - lo).length2();
+        }
+        // As CastLength, with the world's box looked up once for all the rays.
+        const float reach = btScalar(4) * r.maxDistance * r.maxDistance <= diagonal2
+                                ? r.maxDistance
+                                : w.CastLength(r.origin, r.maxDistance, 0);
+        RayCallback cb(rules, false);
+        CastRay(w.broadphase, ToBt(r.origin), ToBt(r.origin + dir * reach), cb);
+        if (!cb.best.collider) continue;
+        hits[i] = ToHit(cb.best, r.origin, dir, reach, false);
+        ++hit;
+    }
+    return hit;
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -48,6 +49,13 @@ public:
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
                  LayerMask layerMask = kDefaultRaycastLayers,
                  QueryTriggers triggers = QueryTriggers::UseGlobal, const ColliderFilter& filter = {});
+    // Several rays under one mask, trigger choice and filter, each giving what Raycast gives it:
+    // hits[i] is ray i's nearest hit, with a null collider when it meets nothing. The world is
+    // brought up to date once, and the filter is asked at most once per collider for all the rays.
+    // Returns how many rays hit; extra hits are cleared, extra rays are not cast.
+    size_t Raycasts(std::span<const RayCast> rays, std::span<RaycastHit> hits,
+                    LayerMask layerMask = kDefaultRaycastLayers,
+                    QueryTriggers triggers = QueryTriggers::UseGlobal, const ColliderFilter& filter = {});
     // Every collider the ray meets (its nearest point each), nearest first.
     std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfiniteDistance,
                                        LayerMask layerMask = kDefaultRaycastLayers,

@@ -3,6 +3,8 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
+#include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
@@ -107,16 +109,7 @@ public:
     // Whether the ray meets the box [lo, hi] between 0 and `reach`; `enter` is where it comes in.
     bool Meets(const btVector3& lo, const btVector3& hi, btScalar reach, btScalar& enter) const {
 #if defined(__SSE2__)
-        // The fourth lanes are never read: a box's unused component may hold anything.
-        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo[0]), from_), inverse_);
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi[0]), from_), inverse_);
-        const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
-        const __m128 in =
-            _mm_max_ss(_mm_max_ss(near, _mm_shuffle_ps(near, near, 1)), _mm_shuffle_ps(near, near, 2));
-        const __m128 out =
-            _mm_min_ss(_mm_min_ss(far, _mm_shuffle_ps(far, far, 1)), _mm_shuffle_ps(far, far, 2));
-        enter = _mm_cvtss_f32(in);
-        const btScalar exit = _mm_cvtss_f32(out);
+        return Meets(_mm_loadu_ps(&lo[0]), _mm_loadu_ps(&hi[0]), reach, enter);
 #else
         btScalar in = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
         for (int i = 0; i < 3; ++i) {
@@ -125,9 +118,24 @@ public:
             exit = std::min(exit, std::max(t0, t1));
         }
         enter = in;
+        return enter <= exit && enter < reach && exit > 0;
 #endif
+    }
+#if defined(__SSE2__)
+    bool Meets(__m128 lo, __m128 hi, btScalar reach, btScalar& enter) const {
+        // The fourth lanes are never read: a box's unused component may hold anything.
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, from_), inverse_);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(hi, from_), inverse_);
+        const __m128 near = _mm_min_ps(t0, t1), far = _mm_max_ps(t0, t1);
+        const __m128 in =
+            _mm_max_ss(_mm_max_ss(near, _mm_shuffle_ps(near, near, 1)), _mm_shuffle_ps(near, near, 2));
+        const __m128 out =
+            _mm_min_ss(_mm_min_ss(far, _mm_shuffle_ps(far, far, 1)), _mm_shuffle_ps(far, far, 2));
+        enter = _mm_cvtss_f32(in);
+        const btScalar exit = _mm_cvtss_f32(out);
         return enter <= exit && enter < reach && exit > 0;
     }
+#endif
 
 private:
 #if defined(__SSE2__)
@@ -136,6 +144,127 @@ private:
     btScalar from_[3], inverse_[3];
 #endif
 };
+
+}  // namespace
+
+// The parts of Bullet's quantized tree the walk needs that it keeps to itself.
+struct TreeParts : btQuantizedBvh {
+    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
+    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhAabbMin; }
+    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhQuantization; }
+};
+
+// The same nodes in the same order under the same two tests as Bullet's stackless walk (the
+// segment's quantized box, then the slab test on the node's box), so the triangles reach `hits` in
+// Bullet's order; a node that starts beyond the nearest hit so far (with slack) holds only triangles
+// that cannot come nearer.
+bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
+              btScalar fullLength, btTriangleRaycastCallback& hits) {
+    auto& shape = const_cast<btBvhTriangleMeshShape&>(mesh);
+    btOptimizedBvh* tree = shape.getOptimizedBvh();
+    if (!tree || !tree->isQuantized()) return false;
+    const int count = TreeParts::Count(*tree);
+    if (count <= 0) return true;  // an empty tree: nothing to meet
+    btVector3 dir = end - a;
+    dir.safeNormalize();
+    const btScalar lambdaMax = dir.dot(end - a);
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i)
+        inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    const RaySlabs slabs(a, inv);
+    btVector3 lo = a, hi = a;
+    lo.setMin(end);
+    hi.setMax(end);
+    unsigned short qlo[3], qhi[3];
+    tree->quantizeWithClamp(qlo, lo, 0);
+    tree->quantizeWithClamp(qhi, hi, 1);
+
+    const btStridingMeshInterface& meshes = *shape.getMeshInterface();
+    const btVector3 scaling = meshes.getScaling();
+    const btVector3& base = TreeParts::Min(*tree);
+    const btVector3& scale = TreeParts::Scale(*tree);
+#if defined(__SSE2__)
+    // Unquantized as Bullet does (each component divided by the scale, then the tree's corner
+    // added), four lanes at once; the boxes are compared as Bullet compares them, a <= b being
+    // a - b == 0 in saturating arithmetic.
+    const __m128 base4 = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
+    const __m128 scale4 = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i queryLo = _mm_setr_epi16(static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
+                                           static_cast<short>(qlo[2]), 0, 0, 0, 0, 0);
+    const __m128i queryHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
+                                           static_cast<short>(qhi[2]), -1, 0, 0, 0, 0);
+    const auto overlaps = [&](const btQuantizedBvhNode& node) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMin));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMax));
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(queryLo, hi), _mm_subs_epu16(lo, queryHi));
+        return (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) & 0x3F) == 0x3F;
+    };
+    const auto unquantize4 = [&](const unsigned short* q) {
+        const __m128i wide = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(wide), scale4), base4);
+    };
+#else
+    const auto unquantize = [&](const unsigned short* q) {
+        btVector3 v(static_cast<btScalar>(q[0]) / scale.getX(), static_cast<btScalar>(q[1]) / scale.getY(),
+                    static_cast<btScalar>(q[2]) / scale.getZ());
+        v += base;
+        return v;
+    };
+#endif
+    const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    btScalar seen = hits.m_hitFraction;
+    btScalar reach = lambdaMax;
+    for (int i = 0; i < count;) {
+        const btQuantizedBvhNode& node = nodes[i];
+        bool meets = false;
+        btScalar enter;
+#if defined(__SSE2__)
+        if (overlaps(node))
+            meets = slabs.Meets(unquantize4(node.m_quantizedAabbMin), unquantize4(node.m_quantizedAabbMax),
+                                reach, enter);
+#else
+        if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
+            meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
+                                reach, enter);
+#endif
+        const bool leaf = node.isLeafNode();
+        if (leaf && meets) {
+            const int part = node.getPartId(), index = node.getTriangleIndex();
+            const unsigned char *vertices, *indices;
+            int vertexCount, stride, indexStride, faceCount;
+            PHY_ScalarType vertexType, indexType;
+            meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
+                                                    indexStride, faceCount, indexType, part);
+            const unsigned char* face = indices + index * indexStride;
+            btVector3 triangle[3];
+            for (int j = 2; j >= 0; --j) {
+                const int v = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(face)[j]
+                              : indexType == PHY_INTEGER ? reinterpret_cast<const int*>(face)[j]
+                                                         : face[j];
+                if (vertexType == PHY_FLOAT) {
+                    const float* p = reinterpret_cast<const float*>(vertices + v * stride);
+                    triangle[j] =
+                        btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+                } else {
+                    const double* p = reinterpret_cast<const double*>(vertices + v * stride);
+                    triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
+                                            btScalar(p[2]) * scaling.getZ());
+                }
+            }
+            hits.processTriangle(triangle, part, index);
+            meshes.unLockReadOnlyVertexBase(part);
+            if (hits.m_hitFraction < seen) {
+                seen = hits.m_hitFraction;
+                reach = std::min(lambdaMax, fullLength * seen * btScalar(1.0001) + btScalar(1e-4));
+            }
+        }
+        i += (meets || leaf) ? 1 : node.getEscapeIndex();
+    }
+    return true;
+}
+
+namespace {
 
 struct Walker : btBroadphaseRayCallback {
     Walker(const btVector3& f, const btVector3& t, RayQuery& q)
@@ -209,7 +338,8 @@ struct Walker : btBroadphaseRayCallback {
         MeshHits hits(a, b, query, object, pose);
         const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
         const btVector3 end = part < 1 ? a + (b - a) * part : b;
-        const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
+        if (!WalkMesh(mesh, a, end, (b - a).length(), hits))
+            const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
     }
 
     void TestCompound(const btCollisionObject* object, const btCompoundShape& compound,

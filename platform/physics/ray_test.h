@@ -4,6 +4,7 @@
 #pragma once
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 namespace platform::physics_detail {
@@ -19,6 +20,13 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
 // A segment that starts inside, or only touches the box beyond `maxFraction`, does not hit it.
 bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& half, btScalar maxFraction,
                   btScalar& fraction, btVector3& normal);
+
+// Bullet's own walk of a mesh's quantized tree along the segment from `a` to `end`, handing `hits`
+// the triangles in Bullet's order, but leaving out parts of the tree that start beyond the nearest
+// hit so far; `fullLength` is the length of the ray `hits` measures its fractions along. The same
+// nearest hit as Bullet's walk. False (nothing walked) when the mesh has no quantized tree.
+bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
+              btScalar fullLength, btTriangleRaycastCallback& hits);
 
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
 void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to, RayQuery& query);

@@ -409,13 +409,14 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
     const float drivePerWheel = driven > 0 ? driveTorque_ / radius / static_cast<float>(driven) : 0.0f;
 
     // Suspension first: every wheel's load is known before the tyres use it.
+    RayCast rays[4];
+    for (int i = 0; i < 4; ++i) rays[i] = {car->TransformPoint(wheels_[i].mountLocal), -up, travel + radius};
     RaycastHit hits[4];
+    world->Raycasts(rays, hits, groundLayers, QueryTriggers::Ignore, notSelf);
     for (int i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
         w.steer = w.front ? (w.left ? angles.left : angles.right) : 0.0f;
-        const Vec3 mount = car->TransformPoint(w.mountLocal);
-        w.grounded = world->Raycast(mount, -up, travel + radius, hits[i], groundLayers, QueryTriggers::Ignore,
-                                    notSelf);
+        w.grounded = hits[i].collider != nullptr;
         if (w.grounded) {
             w.compression = std::clamp(travel + radius - hits[i].distance, 0.0f, travel);
             w.contactPoint = hits[i].point;

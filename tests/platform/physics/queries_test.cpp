@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -665,6 +667,100 @@ TEST(Overlap, FindsWhatTouchesTheVolumeInSerialOrder) {
     // A thin bar turned 45 degrees about Z reaches only the part above.
     EXPECT_EQ(names(f.world.OverlapBox(Vec3(0.6f, 2.5f, 0), Vec3(2, 0.1f, 0.1f), math::FromEuler(0, 0, 45))),
               "Part");
+}
+
+// Rays cast together give, ray by ray, exactly what each gives cast alone: through layer masks,
+// trigger choices and filters (a new filter each batch), after bodies and static colliders moved
+// since the last step and after a collider was taken out, for a fan from one origin, wheel rays
+// straight down, rays of length 0, a zero direction, misses and rays ending exactly at a face.
+TEST(Raycasts, EachRayGivesWhatItGivesCastAlone) {
+    Fixture f;
+    f.Ground();
+    Node* wall = f.Box("Wall", Vec3(0, 1, 12), Vec3(8, 2, 1));
+    f.Box("Pillar", Vec3(-6, 1, 6), Vec3(1, 2, 1))->SetLayer(8);
+    Node* zone = f.Box("Zone", Vec3(4, 1, 5), Vec3(3, 2, 3));
+    zone->GetComponent<Collider>()->isTrigger = true;
+    Node* ball = f.Make("Ball", Vec3(6, 1, 9));
+    ball->AddComponent<SphereCollider>(1.0f);
+    Node* car = f.Make("Car", Vec3(0, 0.8f, 0));
+    auto* rb = car->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    f.Box("Hull", Vec3(0, 0.8f, 0), Vec3(2, 1, 4), car);
+    f.Box("Roof", Vec3(0, 1.6f, -0.5f), Vec3(1.8f, 0.6f, 2), car);
+    Node* other = f.BodyBox("Other", Vec3(-2, 1, 8), Vec3(2, 1, 4), true);
+    f.Steps(1);
+
+    const Vec3 nose(0, 0.8f, 2.5f);
+    std::vector<RayCast> rays;
+    for (float deg : {-60.f, -25.f, -8.f, 0.f, 8.f, 25.f, 60.f}) {
+        const float a = deg * math::kDeg2Rad;
+        rays.push_back({nose, Vec3(std::sin(a), 0, std::cos(a)), 20});
+    }
+    for (Vec3 wheel :
+         {Vec3(-0.9f, 0.8f, 1.4f), Vec3(0.9f, 0.8f, 1.4f), Vec3(-0.9f, 0.8f, -1.4f), Vec3(0.9f, 0.8f, -1.4f)})
+        rays.push_back({wheel, Vec3(0, -1, 0), 1.2f});
+    rays.push_back({Vec3(0, 2, 30), Vec3(0, -1, 0), 2});     // ends exactly on the ground's top face
+    rays.push_back({Vec3(0, 2, 30), Vec3(0, -1, 0), 0});     // length 0
+    rays.push_back({Vec3(0, 2, 30), Vec3(0, 0, 0), 5});      // no direction
+    rays.push_back({Vec3(0, 5, 0), Vec3(0, 1, 0), 50});      // meets nothing
+    rays.push_back({Vec3(-10, 1, 6), Vec3(1, 0, 0), 30});    // pillar, then the other car
+    rays.push_back({Vec3(6, 1, -3), Vec3(0, 0, 1), 30});     // zone, then the ball
+    rays.push_back({Vec3(0, 4, 0), Vec3(0, -1, 0.1f), 10});  // roof from above
+
+    const ColliderFilter notMine = [rb](const Collider& c) { return c.attachedRigidbody() != rb; };
+    const ColliderFilter notOther = [other](const Collider& c) { return c.node() != other; };
+    struct Case {
+        LayerMask mask;
+        QueryTriggers triggers;
+        const ColliderFilter* filter;
+    };
+    const ColliderFilter none;
+    const Case cases[] = {
+        {kAllLayers, QueryTriggers::Collide, &none},
+        {kAllLayers, QueryTriggers::Ignore, &notMine},
+        {~(1u << 8), QueryTriggers::Collide, &notMine},
+        {kAllLayers, QueryTriggers::Collide, &notOther},
+        {kDefaultRaycastLayers, QueryTriggers::UseGlobal, &notMine},
+        {1u << 8, QueryTriggers::Ignore, &none},
+    };
+    const auto compare = [&](const std::string& when) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            const Case& k = cases[c];
+            std::vector<RaycastHit> together(rays.size());
+            std::map<const Collider*, int> asked;
+            const ColliderFilter counted = [&](const Collider& col) {
+                ++asked[&col];
+                return !*k.filter || (*k.filter)(col);
+            };
+            const size_t n = f.world.Raycasts(rays, together, k.mask, k.triggers, counted);
+            size_t alone = 0;
+            for (size_t i = 0; i < rays.size(); ++i) {
+                SCOPED_TRACE(when + ", case " + std::to_string(c) + ", ray " + std::to_string(i));
+                RaycastHit hit;
+                const bool got = f.world.Raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, hit,
+                                                 k.mask, k.triggers, *k.filter);
+                alone += got ? 1 : 0;
+                ASSERT_EQ(together[i].collider, got ? hit.collider : nullptr);
+                if (!got) continue;
+                EXPECT_EQ(together[i].distance, hit.distance);
+                EXPECT_EQ(together[i].point, hit.point);
+                EXPECT_EQ(together[i].normal, hit.normal);
+            }
+            EXPECT_EQ(n, alone) << when << ", case " << c;
+            for (const auto& [col, times] : asked) EXPECT_EQ(times, 1) << col->node()->name();
+        }
+    };
+    compare("after a step");
+    // Moved since the step: both cars, a static wall; then a part taken out.
+    car->SetPosition(Vec3(0.5f, 0.9f, 1));
+    car->SetRotation(math::FromEuler(0, 10, 0));
+    other->SetPosition(Vec3(1, 1, 9));
+    f.world.Raycasts(std::span(rays.data(), 1), std::span<RaycastHit>());  // no room: casts nothing
+    f.world.Raycasts(rays, std::span<RaycastHit>());
+    wall->SetPosition(Vec3(0, 1, 10));
+    compare("after moves");
+    Engine::Destroy(other);
+    compare("after a removal");
 }
 
 }  // namespace
