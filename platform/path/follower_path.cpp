@@ -141,6 +141,10 @@ float FollowerPath::length() const {
 
 float FollowerPath::WrapDistance(float d) const {
     Rebuild();
+    return Wrapped(d);
+}
+
+float FollowerPath::Wrapped(float d) const {
     if (length_ <= 0) return 0;
     if (closed) {
         // Within a lap either way fmod gives the distance back unchanged, exactly.
@@ -153,11 +157,39 @@ float FollowerPath::WrapDistance(float d) const {
 
 Vec3 FollowerPath::PointAt(float d) const {
     Rebuild();
+    return PointBuilt(d, 0, nullptr);
+}
+
+Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
     if (samples_.empty()) return node() ? node()->position() : Vec3(0);
     if (samples_.size() == 1) return samples_[0].point;
-    d = WrapDistance(d);
-    auto it = std::lower_bound(samples_.begin(), samples_.end(), d,
-                               [](const Sample& s, float v) { return s.distance < v; });
+    d = Wrapped(d);
+    // The first sample not before d, as a search of every sample finds it: the bracket round the
+    // hint doubles until it holds the answer, then the search runs inside it.
+    const auto before = [](const Sample& s, float v) { return s.distance < v; };
+    const size_t n = samples_.size();
+    hint = std::min(hint, n - 1);
+    size_t lo, hi;  // samples_[lo - 1] < d (or lo == 0) and samples_[hi] >= d (or hi == n)
+    if (samples_[hint].distance < d) {
+        lo = hint + 1;
+        size_t span = 1;
+        while (lo + span <= n && samples_[lo + span - 1].distance < d) {
+            lo += span;
+            span *= 2;
+        }
+        hi = std::min(lo + span - 1, n);
+    } else {
+        hi = hint;
+        size_t span = 1;
+        while (hi >= span && !(samples_[hi - span].distance < d)) {
+            hi -= span;
+            span *= 2;
+        }
+        lo = hi >= span ? hi - span + 1 : 0;
+    }
+    auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
+                               samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
+    if (at) *at = static_cast<size_t>(it - samples_.begin());
     if (it == samples_.begin()) return it->point;
     if (it == samples_.end()) return samples_.back().point;
     const Sample& b = *it;
@@ -169,12 +201,25 @@ Vec3 FollowerPath::PointAt(float d) const {
 
 Vec3 FollowerPath::TangentAt(float d) const {
     Rebuild();
-    const float step = std::max(0.05f, length_ * 0.001f);
+    const float step = TangentStep();
     Vec3 a = PointAt(closed ? d - step : std::max(0.0f, d - step));
     Vec3 b = PointAt(closed ? d + step : std::min(length_, d + step));
     Vec3 t = b - a;
     float l = glm::length(t);
     return l > 1e-6f ? t / l : math::kForward;
+}
+
+void FollowerPath::PoseAt(float d, Vec3& point, Vec3& tangent, size_t* near) const {
+    Rebuild();
+    size_t at = 0;
+    point = PointBuilt(d, near ? *near : samples_.size() / 2, &at);
+    if (near) *near = at;
+    const float step = TangentStep();
+    const Vec3 a = PointBuilt(closed ? d - step : std::max(0.0f, d - step), at, nullptr);
+    const Vec3 b = PointBuilt(closed ? d + step : std::min(length_, d + step), at, nullptr);
+    const Vec3 t = b - a;
+    const float l = glm::length(t);
+    tangent = l > 1e-6f ? t / l : math::kForward;
 }
 
 float FollowerPath::DistanceOfWaypoint(int index) const {

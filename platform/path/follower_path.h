@@ -2,6 +2,7 @@
 // waypoints are the `waypoints` list, or the node's children in order when the list is empty.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -23,6 +24,10 @@ public:
     // The point and the unit direction at a distance along the path (wrapping when closed).
     Vec3 PointAt(float distance) const;
     Vec3 TangentAt(float distance) const;
+    // PointAt and TangentAt of one distance together (the same values): the samples round the
+    // point are found once for all three lookups. `near` (optional) is a sample index to start
+    // the search from, and is given the one found: a follower's last answer is a good start.
+    void PoseAt(float distance, Vec3& point, Vec3& tangent, size_t* near = nullptr) const;
     float DistanceOfWaypoint(int index) const;
     // Index of the last waypoint at or before this distance.
     int WaypointBefore(float distance) const;
@@ -44,6 +49,12 @@ private:
     };
     static constexpr size_t kBlockSegments = 32;
     void Rebuild() const;
+    // The parts of WrapDistance, PointAt and TangentAt after Rebuild. `hint` is a sample index
+    // near the answer (the search widens from it and finds what a search of all samples finds);
+    // `at` is the index found.
+    float Wrapped(float distance) const;
+    Vec3 PointBuilt(float distance, size_t hint, size_t* at) const;
+    float TangentStep() const { return std::max(0.05f, length_ * 0.001f); }
     void BuildBlocks() const;
     Vec3 Spline(int segment, float t) const;
     std::vector<Node*> Points() const;
