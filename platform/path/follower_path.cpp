@@ -243,10 +243,12 @@ int FollowerPath::WaypointBefore(float d) const {
 float FollowerPath::ClosestDistance(Vec3 p) const {
     Rebuild();
     if (samples_.size() < 2) return 0;
-    float best = 1e30f, bestD = 0;
-    // Segments first+1..last, in order; the first segment at the least distance wins, as in a
-    // scan of the whole path.
+    // The first segment at the least distance of a run: segments first+1..last, in order.
+    struct Found {
+        float dist = 1e30f, along = 0;
+    };
     auto scan = [&](const Block& b) {
+        Found f;
         for (size_t i = b.first + 1; i <= b.last; ++i) {
             Vec3 a = samples_[i - 1].point, e = samples_[i].point;
             Vec3 ab = e - a;
@@ -254,28 +256,34 @@ float FollowerPath::ClosestDistance(Vec3 p) const {
             float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
             Vec3 q = a + ab * t;
             float dist = glm::length(p - q);
-            if (dist < best) {
-                best = dist;
-                bestD = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
+            if (dist < f.dist) {
+                f.dist = dist;
+                f.along = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
             }
         }
+        return f;
     };
-    auto lowerBound = [&](const Block& b) { return glm::length(p - b.centre) - b.radius; };
-    // The run nearest by its sphere gives a bound; then every run that might beat it is scanned
-    // in path order. The margin covers rounding in the bound, so nothing that could win is skipped.
+    // The run nearest by its sphere gives a bound; then every run that might beat it is taken in
+    // path order, each run's first nearest beating only a strictly nearer one before it: the
+    // first segment at the least distance wins, as in a scan of the whole path. The margin covers
+    // rounding in the bound, so nothing that could win is skipped.
+    blockBounds_.resize(blocks_.size());
     size_t nearest = 0;
     float nearestBound = 1e30f;
     for (size_t k = 0; k < blocks_.size(); ++k) {
-        const float lb = lowerBound(blocks_[k]);
+        const float lb = glm::length(p - blocks_[k].centre) - blocks_[k].radius;
+        blockBounds_[k] = lb;
         if (lb < nearestBound) nearestBound = lb, nearest = k;
     }
-    scan(blocks_[nearest]);
-    const float bound = best + 1e-3f + best * 1e-4f;
-    best = 1e30f;
-    bestD = 0;
-    for (const Block& b : blocks_)
-        if (lowerBound(b) <= bound) scan(b);
-    return bestD;
+    const Found first = scan(blocks_[nearest]);
+    const float bound = first.dist + 1e-3f + first.dist * 1e-4f;
+    Found best;
+    for (size_t k = 0; k < blocks_.size(); ++k) {
+        if (!(blockBounds_[k] <= bound)) continue;
+        const Found f = k == nearest ? first : scan(blocks_[k]);
+        if (f.dist < best.dist) best = f;
+    }
+    return best.along;
 }
 
 }  // namespace platform

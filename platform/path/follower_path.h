@@ -61,6 +61,7 @@ private:
     bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
     mutable std::vector<Block> blocks_;
+    mutable std::vector<float> blockBounds_;  // ClosestDistance's scratch: each run's least distance
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
     // What cachedPoints_ were read from, and when: the `waypoints` list node by node, or the
