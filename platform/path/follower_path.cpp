@@ -230,12 +230,23 @@ float FollowerPath::DistanceOfWaypoint(int index) const {
     return waypointDistances_[std::clamp(index, 0, n - 1)];
 }
 
-int FollowerPath::WaypointBefore(float d) const {
+int FollowerPath::WaypointBefore(float d, int hint) const {
     Rebuild();
     if (waypointDistances_.empty()) return 0;
-    d = WrapDistance(d);
-    auto it = std::upper_bound(waypointDistances_.begin(), waypointDistances_.end(), d + 1e-4f);
-    int i = static_cast<int>(it - waypointDistances_.begin()) - 1;
+    d = Wrapped(d);
+    const float x = d + 1e-4f;
+    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
+    // the one after it are tried first (a follower is mostly where it was a frame ago).
+    const std::vector<float>& wd = waypointDistances_;
+    const size_t n = wd.size();
+    size_t past = n + 1;  // not found yet
+    for (size_t h : {static_cast<size_t>(hint), static_cast<size_t>(hint) + 1})
+        if (hint >= 0 && h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1])) {
+            past = h + 1;
+            break;
+        }
+    if (past > n) past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
+    int i = static_cast<int>(past) - 1;
     const int count = static_cast<int>(cachedPoints_.size());
     return std::clamp(i, 0, std::max(0, count - 1));
 }

@@ -30,7 +30,8 @@ public:
     void PoseAt(float distance, Vec3& point, Vec3& tangent, size_t* near = nullptr) const;
     float DistanceOfWaypoint(int index) const;
     // Index of the last waypoint at or before this distance.
-    int WaypointBefore(float distance) const;
+    // `hint`: a waypoint index it is likely to be (or be just before); any value gives the same.
+    int WaypointBefore(float distance, int hint = -1) const;
     // Distance along the path of the point closest to `p`.
     float ClosestDistance(Vec3 p) const;
     float WrapDistance(float distance) const;

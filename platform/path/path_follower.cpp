@@ -75,7 +75,7 @@ void PathFollower::OnUpdate() {
     }
     const int before = lastWaypoint_;
     distance_ = p->closed && loop ? p->WrapDistance(next) : next;
-    lastWaypoint_ = p->WaypointBefore(distance_);
+    lastWaypoint_ = p->WaypointBefore(distance_, before);
     Place();
     if (lastWaypoint_ != before && onWaypointReached) onWaypointReached(lastWaypoint_);
 }

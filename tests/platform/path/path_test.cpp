@@ -289,7 +289,8 @@ TEST(PathClosest, FindsTheNearestPointOfALongWindingPath) {
 }
 
 // The point and direction found together, from any starting sample, are the bits PointAt and
-// TangentAt give one by one: closed and open paths, distances on samples, between them, before
+// TangentAt give one by one, and the waypoint before a distance does not depend on where it is
+// first looked for: closed and open paths, distances on samples, between them, before
 // the start, past the end and a lap or more away, and waypoints doubled (samples at the same
 // distance, where the first of them must be the one found).
 TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
@@ -317,7 +318,9 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
         const float len = path->length();
         std::vector<float> ds = {0.0f, len, -0.01f, -len * 1.5f, len + 0.02f, 2.5f * len, 1e-7f};
         for (float d = -3.0f; d<len + 3.0f; d += len> 0 ? len / 97.0f : 1.0f) ds.push_back(d);
-        for (int w = 0; w < path->waypointCount(); ++w) ds.push_back(path->DistanceOfWaypoint(w));
+        for (int w = 0; w < path->waypointCount(); ++w)
+            for (float off : {0.0f, 1e-4f, -1e-4f, 2e-4f, -2e-4f})
+                ds.push_back(path->DistanceOfWaypoint(w) + off);
         size_t kept = 0;  // carried from one distance to the next, as a follower does
         for (float d : ds)
             for (size_t start : {size_t{0}, size_t{1}, size_t{7}, size_t{40}, size_t{1000000}, kept}) {
@@ -332,6 +335,11 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
                 ASSERT_EQ(along2, along) << c.what << " d " << d;
                 kept = near;
             }
+        // The waypoint before a distance is the same whichever waypoint it is first looked for at.
+        for (float d : ds)
+            for (int hint : {-1, 0, 1, 2, 3, 4, 5, 6, 100})
+                ASSERT_EQ(path->WaypointBefore(d, hint), path->WaypointBefore(d))
+                    << c.what << " d " << d << " hint " << hint;
     }
 }
 
