@@ -47,16 +47,23 @@ platform::Routine MapManager::IconRoutine() {
         if (Node* icon = aiIcons[i].get()) icon->SetActive(true);
 }
 
-MapManager::Kept& MapManager::KeptFor(Node* n, float xRotOffset) {
-    for (Kept& k : kept_)
-        if (k.marker.get() == n) {
-            if (k.pitch != xRotOffset) {
-                k.pitch = xRotOffset;
-                k.turn = platform::math::AngleAxis(xRotOffset, platform::math::kRight) *
-                         platform::math::AngleAxis(k.roll, platform::math::kForward);
+MapManager::Kept& MapManager::KeptFor(Node* n, float xRotOffset, size_t slot) {
+    // Markers are updated in the same order each frame: their slot is tried first.
+    Kept* found = slot < kept_.size() && kept_[slot].marker.get() == n ? &kept_[slot] : nullptr;
+    if (!found)
+        for (Kept& k : kept_)
+            if (k.marker.get() == n) {
+                found = &k;
+                break;
             }
-            return k;
+    if (found) {
+        if (found->pitch != xRotOffset) {
+            found->pitch = xRotOffset;
+            found->turn = platform::math::AngleAxis(xRotOffset, platform::math::kRight) *
+                          platform::math::AngleAxis(found->roll, platform::math::kForward);
         }
+        return *found;
+    }
     Kept k;
     k.marker = n;
     k.roll = n->eulerAngles().z;
@@ -90,30 +97,44 @@ platform::Quat MapManager::Above(platform::Quat q, platform::Quat pitchThenRoll)
 }
 
 void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float xRotOffset) {
+    UpdateObjWithPlayer(objToUpdate, objToFollow, xRotOffset, ~size_t{0});
+}
+
+void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float xRotOffset, size_t slot) {
     if (!objToUpdate || !objToFollow) return;
     const Vec3 at = objToFollow->position();
     const float height = objToFollow->CompareTag("AI") ? at.y - kAIIconBelow : objToUpdate->position().y;
-    objToUpdate->SetPosition(Vec3(at.x, height, at.z));
-    Kept& kept = KeptFor(objToUpdate, xRotOffset);
+    const Vec3 to(at.x, height, at.z);
+    // A marker set below its car would carry the car along: then the car's rotation is read after
+    // the marker has moved, as always.
+    const bool carried = objToFollow->IsChildOf(objToUpdate);
+    if (carried) objToUpdate->SetPosition(to);
+    Kept& kept = KeptFor(objToUpdate, xRotOffset, slot);
     const platform::Quat q = objToFollow->rotation();
     // Nose (nearly) straight up or down, heading and roll share an axis: the angles decide.
     const float forwardY = 2.0f * (q.y * q.z - q.w * q.x) / glm::dot(q, q);
+    platform::Quat turn;
     if (std::fabs(forwardY) >= 0.9998f) {
         const Vec3 follow = platform::math::ToEuler(q);
-        objToUpdate->SetEulerAngles(Vec3(follow.x + xRotOffset, follow.y, kept.roll));
-        return;
+        turn = platform::math::FromEuler(Vec3(follow.x + xRotOffset, follow.y, kept.roll));
+    } else {
+        turn = Above(q, kept.turn);
     }
-    objToUpdate->SetRotation(Above(q, kept.turn));
+    if (carried)
+        objToUpdate->SetRotation(turn);
+    else
+        objToUpdate->SetPositionAndRotation(to, turn);
 }
 
 void MapManager::OnLateUpdate() {
     if (!shouldUpdateIcons) return;
     Node* player = _player.get();
-    UpdateObjWithPlayer(mapCam.get(), player, kMapCamPitch);
-    UpdateObjWithPlayer(playerIcon.get(), player, kPlayerIconPitch);
+    size_t slot = 0;  // where each marker's kept roll sits once all are tracked
+    UpdateObjWithPlayer(mapCam.get(), player, kMapCamPitch, slot++);
+    UpdateObjWithPlayer(playerIcon.get(), player, kPlayerIconPitch, slot++);
     for (size_t i = 0; i < _myAi.size() && i < aiIcons.size(); ++i) {
         MyAI* ai = _myAi[i].get();
-        UpdateObjWithPlayer(aiIcons[i].get(), ai ? ai->node() : nullptr, kAIIconPitch);
+        UpdateObjWithPlayer(aiIcons[i].get(), ai ? ai->node() : nullptr, kAIIconPitch, slot++);
     }
 }
 

@@ -49,7 +49,10 @@ private:
         float pitch = 0.0f;               // the offset `turn` was made for
         platform::Quat turn{1, 0, 0, 0};  // the pitch offset, then the kept roll
     };
-    Kept& KeptFor(platform::Node* n, float xRotOffset);
+    // `slot`: where the marker's entry is expected (a guess; any value is safe).
+    Kept& KeptFor(platform::Node* n, float xRotOffset, size_t slot);
+    void UpdateObjWithPlayer(platform::Node* objToUpdate, platform::Node* objToFollow, float xRotOffset,
+                             size_t slot);
     std::vector<Kept> kept_;
 };
 

@@ -78,7 +78,7 @@ double AudioSource::time() const {
     return system_ ? system_->mixer().playbackSeconds(voice_) : 0.0;
 }
 
-void AudioSource::Sync() {
+void AudioSource::Sync(std::vector<Mixer::ParamsChange>* batch) {
     if (!system_) return;
     Mixer& m = system_->mixer();
     if (clip != clipName_) {
@@ -89,7 +89,7 @@ void AudioSource::Sync() {
             LogWarning("AudioSource on '" + name() + "': no clip named '" + clip + "'");
         m.SetClip(voice_, clip_);
     }
-    Send(m);
+    Send(m, batch);
 }
 
 namespace {
@@ -103,10 +103,13 @@ bool Same(const VoiceParams& a, const VoiceParams& b) {
 
 }  // namespace
 
-void AudioSource::Send(Mixer& m) {
+void AudioSource::Send(Mixer& m, std::vector<Mixer::ParamsChange>* batch) {
     const VoiceParams p = Params();
     if (sentValid_ && Same(p, sent_)) return;
-    m.SetParams(voice_, p);
+    if (batch)
+        batch->push_back({voice_, p});
+    else
+        m.SetParams(voice_, p);
     sent_ = p;
     sentValid_ = true;
 }

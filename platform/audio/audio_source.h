@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/mixer.h"
@@ -47,9 +48,10 @@ public:
 private:
     friend class AudioSystem;
     VoiceParams Params() const;
-    // Copies the fields into the voice; a new clip name stops the sound, as the mixer does.
-    void Sync();
-    void Send(Mixer& m);  // the fields to the voice, when they changed
+    // Copies the fields into the voice; a new clip name stops the sound, as the mixer does. With
+    // `batch`, changed fields are added to it for the caller to hand the mixer, instead of sent.
+    void Sync(std::vector<Mixer::ParamsChange>* batch = nullptr);
+    void Send(Mixer& m, std::vector<Mixer::ParamsChange>* batch = nullptr);  // the fields, when they changed
     void ReleaseVoice();
 
     AudioSystem* system_ = nullptr;  // set while a voice is held

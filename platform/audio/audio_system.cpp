@@ -75,7 +75,10 @@ void AudioSystem::OnFrameBegin(float realDelta) {
 
 void AudioSystem::OnAfterLateUpdate() {
     SyncListener();
-    for (AudioSource* s : sources_) s->Sync();
+    // The changed settings go to the mixer under one lock, not one each.
+    changes_.clear();
+    for (AudioSource* s : sources_) s->Sync(&changes_);
+    mixer_.SetParams(changes_);
 }
 
 void AudioSystem::SyncListener() {

@@ -66,8 +66,9 @@ private:
     Mixer mixer_;
     std::unique_ptr<AudioDevice> device_;
     ClipLibrary clips_;
-    std::vector<AudioSource*> sources_;      // sources holding a voice
-    std::vector<AudioListener*> listeners_;  // enabled, oldest first
+    std::vector<AudioSource*> sources_;         // sources holding a voice
+    std::vector<AudioListener*> listeners_;     // enabled, oldest first
+    std::vector<Mixer::ParamsChange> changes_;  // the frame's changed source settings
 };
 
 }  // namespace platform

@@ -138,6 +138,16 @@ ClipPtr Mixer::clip(VoiceId id) const {
 
 void Mixer::SetParams(VoiceId id, const VoiceParams& in) {
     std::lock_guard lock(mutex_);
+    ApplyParams(id, in);
+}
+
+void Mixer::SetParams(const std::vector<ParamsChange>& changes) {
+    if (changes.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (const ParamsChange& c : changes) ApplyParams(c.id, c.params);
+}
+
+void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
     Voice* v = Lookup(id, "SetParams");
     if (!v) return;
     VoiceParams& p = v->params;

@@ -83,6 +83,13 @@ public:
     void SetClip(VoiceId id, ClipPtr clip);
     ClipPtr clip(VoiceId id) const;
     void SetParams(VoiceId id, const VoiceParams& params);
+    // Several voices' settings under one lock (a frame's changed sources), each taken as
+    // SetParams takes it, in order.
+    struct ParamsChange {
+        VoiceId id;
+        VoiceParams params;
+    };
+    void SetParams(const std::vector<ParamsChange>& changes);
     VoiceParams params(VoiceId id) const;
 
     // From the start of the clip (also when paused or already playing).
@@ -129,6 +136,7 @@ private:
     void MixVoice(Voice& v, float* out, size_t frames);
     void AdvanceVoice(Voice& v, size_t frames) const;
 
+    void ApplyParams(VoiceId id, const VoiceParams& in);  // with the lock held
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     std::vector<uint32_t> freeList_;

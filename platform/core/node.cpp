@@ -320,8 +320,16 @@ void Node::SetRotation(Quat q) {
 }
 
 void Node::SetPositionAndRotation(Vec3 p, Quat q) {
-    SetPosition(p);
-    SetRotation(q);
+    // SetPosition then SetRotation, written as one change.
+    q = glm::normalize(q);
+    if (parent_) {
+        localPosition_ = parent_->InverseTransformPoint(p);
+        localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    } else {
+        localPosition_ = p;
+        localRotation_ = q;
+    }
+    TouchTransform();
 }
 
 Vec3 Node::TransformPoint(Vec3 p) const {

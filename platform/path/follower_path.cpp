@@ -141,6 +141,10 @@ float FollowerPath::length() const {
 
 float FollowerPath::WrapDistance(float d) const {
     Rebuild();
+    return Wrapped(d);
+}
+
+float FollowerPath::Wrapped(float d) const {
     if (length_ <= 0) return 0;
     if (closed) {
         // Within a lap either way fmod gives the distance back unchanged, exactly.
@@ -153,11 +157,39 @@ float FollowerPath::WrapDistance(float d) const {
 
 Vec3 FollowerPath::PointAt(float d) const {
     Rebuild();
+    return PointBuilt(d, 0, nullptr);
+}
+
+Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
     if (samples_.empty()) return node() ? node()->position() : Vec3(0);
     if (samples_.size() == 1) return samples_[0].point;
-    d = WrapDistance(d);
-    auto it = std::lower_bound(samples_.begin(), samples_.end(), d,
-                               [](const Sample& s, float v) { return s.distance < v; });
+    d = Wrapped(d);
+    // The first sample not before d, as a search of every sample finds it: the bracket round the
+    // hint doubles until it holds the answer, then the search runs inside it.
+    const auto before = [](const Sample& s, float v) { return s.distance < v; };
+    const size_t n = samples_.size();
+    hint = std::min(hint, n - 1);
+    size_t lo, hi;  // samples_[lo - 1] < d (or lo == 0) and samples_[hi] >= d (or hi == n)
+    if (samples_[hint].distance < d) {
+        lo = hint + 1;
+        size_t span = 1;
+        while (lo + span <= n && samples_[lo + span - 1].distance < d) {
+            lo += span;
+            span *= 2;
+        }
+        hi = std::min(lo + span - 1, n);
+    } else {
+        hi = hint;
+        size_t span = 1;
+        while (hi >= span && !(samples_[hi - span].distance < d)) {
+            hi -= span;
+            span *= 2;
+        }
+        lo = hi >= span ? hi - span + 1 : 0;
+    }
+    auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
+                               samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
+    if (at) *at = static_cast<size_t>(it - samples_.begin());
     if (it == samples_.begin()) return it->point;
     if (it == samples_.end()) return samples_.back().point;
     const Sample& b = *it;
@@ -169,12 +201,25 @@ Vec3 FollowerPath::PointAt(float d) const {
 
 Vec3 FollowerPath::TangentAt(float d) const {
     Rebuild();
-    const float step = std::max(0.05f, length_ * 0.001f);
+    const float step = TangentStep();
     Vec3 a = PointAt(closed ? d - step : std::max(0.0f, d - step));
     Vec3 b = PointAt(closed ? d + step : std::min(length_, d + step));
     Vec3 t = b - a;
     float l = glm::length(t);
     return l > 1e-6f ? t / l : math::kForward;
+}
+
+void FollowerPath::PoseAt(float d, Vec3& point, Vec3& tangent, size_t* near) const {
+    Rebuild();
+    size_t at = 0;
+    point = PointBuilt(d, near ? *near : samples_.size() / 2, &at);
+    if (near) *near = at;
+    const float step = TangentStep();
+    const Vec3 a = PointBuilt(closed ? d - step : std::max(0.0f, d - step), at, nullptr);
+    const Vec3 b = PointBuilt(closed ? d + step : std::min(length_, d + step), at, nullptr);
+    const Vec3 t = b - a;
+    const float l = glm::length(t);
+    tangent = l > 1e-6f ? t / l : math::kForward;
 }
 
 float FollowerPath::DistanceOfWaypoint(int index) const {
@@ -185,12 +230,23 @@ float FollowerPath::DistanceOfWaypoint(int index) const {
     return waypointDistances_[std::clamp(index, 0, n - 1)];
 }
 
-int FollowerPath::WaypointBefore(float d) const {
+int FollowerPath::WaypointBefore(float d, int hint) const {
     Rebuild();
     if (waypointDistances_.empty()) return 0;
-    d = WrapDistance(d);
-    auto it = std::upper_bound(waypointDistances_.begin(), waypointDistances_.end(), d + 1e-4f);
-    int i = static_cast<int>(it - waypointDistances_.begin()) - 1;
+    d = Wrapped(d);
+    const float x = d + 1e-4f;
+    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
+    // the one after it are tried first (a follower is mostly where it was a frame ago).
+    const std::vector<float>& wd = waypointDistances_;
+    const size_t n = wd.size();
+    size_t past = n + 1;  // not found yet
+    for (size_t h : {static_cast<size_t>(hint), static_cast<size_t>(hint) + 1})
+        if (hint >= 0 && h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1])) {
+            past = h + 1;
+            break;
+        }
+    if (past > n) past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
+    int i = static_cast<int>(past) - 1;
     const int count = static_cast<int>(cachedPoints_.size());
     return std::clamp(i, 0, std::max(0, count - 1));
 }
@@ -198,10 +254,12 @@ int FollowerPath::WaypointBefore(float d) const {
 float FollowerPath::ClosestDistance(Vec3 p) const {
     Rebuild();
     if (samples_.size() < 2) return 0;
-    float best = 1e30f, bestD = 0;
-    // Segments first+1..last, in order; the first segment at the least distance wins, as in a
-    // scan of the whole path.
+    // The first segment at the least distance of a run: segments first+1..last, in order.
+    struct Found {
+        float dist = 1e30f, along = 0;
+    };
     auto scan = [&](const Block& b) {
+        Found f;
         for (size_t i = b.first + 1; i <= b.last; ++i) {
             Vec3 a = samples_[i - 1].point, e = samples_[i].point;
             Vec3 ab = e - a;
@@ -209,28 +267,34 @@ float FollowerPath::ClosestDistance(Vec3 p) const {
             float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
             Vec3 q = a + ab * t;
             float dist = glm::length(p - q);
-            if (dist < best) {
-                best = dist;
-                bestD = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
+            if (dist < f.dist) {
+                f.dist = dist;
+                f.along = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * t;
             }
         }
+        return f;
     };
-    auto lowerBound = [&](const Block& b) { return glm::length(p - b.centre) - b.radius; };
-    // The run nearest by its sphere gives a bound; then every run that might beat it is scanned
-    // in path order. The margin covers rounding in the bound, so nothing that could win is skipped.
+    // The run nearest by its sphere gives a bound; then every run that might beat it is taken in
+    // path order, each run's first nearest beating only a strictly nearer one before it: the
+    // first segment at the least distance wins, as in a scan of the whole path. The margin covers
+    // rounding in the bound, so nothing that could win is skipped.
+    blockBounds_.resize(blocks_.size());
     size_t nearest = 0;
     float nearestBound = 1e30f;
     for (size_t k = 0; k < blocks_.size(); ++k) {
-        const float lb = lowerBound(blocks_[k]);
+        const float lb = glm::length(p - blocks_[k].centre) - blocks_[k].radius;
+        blockBounds_[k] = lb;
         if (lb < nearestBound) nearestBound = lb, nearest = k;
     }
-    scan(blocks_[nearest]);
-    const float bound = best + 1e-3f + best * 1e-4f;
-    best = 1e30f;
-    bestD = 0;
-    for (const Block& b : blocks_)
-        if (lowerBound(b) <= bound) scan(b);
-    return bestD;
+    const Found first = scan(blocks_[nearest]);
+    const float bound = first.dist + 1e-3f + first.dist * 1e-4f;
+    Found best;
+    for (size_t k = 0; k < blocks_.size(); ++k) {
+        if (!(blockBounds_[k] <= bound)) continue;
+        const Found f = k == nearest ? first : scan(blocks_[k]);
+        if (f.dist < best.dist) best = f;
+    }
+    return best.along;
 }
 
 }  // namespace platform

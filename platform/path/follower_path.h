@@ -2,6 +2,7 @@
 // waypoints are the `waypoints` list, or the node's children in order when the list is empty.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -23,9 +24,14 @@ public:
     // The point and the unit direction at a distance along the path (wrapping when closed).
     Vec3 PointAt(float distance) const;
     Vec3 TangentAt(float distance) const;
+    // PointAt and TangentAt of one distance together (the same values): the samples round the
+    // point are found once for all three lookups. `near` (optional) is a sample index to start
+    // the search from, and is given the one found: a follower's last answer is a good start.
+    void PoseAt(float distance, Vec3& point, Vec3& tangent, size_t* near = nullptr) const;
     float DistanceOfWaypoint(int index) const;
     // Index of the last waypoint at or before this distance.
-    int WaypointBefore(float distance) const;
+    // `hint`: a waypoint index it is likely to be (or be just before); any value gives the same.
+    int WaypointBefore(float distance, int hint = -1) const;
     // Distance along the path of the point closest to `p`.
     float ClosestDistance(Vec3 p) const;
     float WrapDistance(float distance) const;
@@ -44,12 +50,19 @@ private:
     };
     static constexpr size_t kBlockSegments = 32;
     void Rebuild() const;
+    // The parts of WrapDistance, PointAt and TangentAt after Rebuild. `hint` is a sample index
+    // near the answer (the search widens from it and finds what a search of all samples finds);
+    // `at` is the index found.
+    float Wrapped(float distance) const;
+    Vec3 PointBuilt(float distance, size_t hint, size_t* at) const;
+    float TangentStep() const { return std::max(0.05f, length_ * 0.001f); }
     void BuildBlocks() const;
     Vec3 Spline(int segment, float t) const;
     std::vector<Node*> Points() const;
     bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
     mutable std::vector<Block> blocks_;
+    mutable std::vector<float> blockBounds_;  // ClosestDistance's scratch: each run's least distance
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
     // What cachedPoints_ were read from, and when: the `waypoints` list node by node, or the

@@ -52,8 +52,13 @@ void PathFollower::JumpToWaypoint(int index) {
 void PathFollower::Place() {
     FollowerPath* p = path.get();
     if (!p || !node()) return;
-    node()->SetPosition(p->PointAt(distance_));
-    if (faceAlongPath) node()->SetRotation(math::LookRotation(p->TangentAt(distance_)));
+    if (!faceAlongPath) {
+        node()->SetPosition(p->PointAt(distance_));
+        return;
+    }
+    Vec3 at, along;
+    p->PoseAt(distance_, at, along, &sample_);
+    node()->SetPositionAndRotation(at, math::LookRotation(along));
 }
 
 void PathFollower::OnUpdate() {
@@ -70,7 +75,7 @@ void PathFollower::OnUpdate() {
     }
     const int before = lastWaypoint_;
     distance_ = p->closed && loop ? p->WrapDistance(next) : next;
-    lastWaypoint_ = p->WaypointBefore(distance_);
+    lastWaypoint_ = p->WaypointBefore(distance_, before);
     Place();
     if (lastWaypoint_ != before && onWaypointReached) onWaypointReached(lastWaypoint_);
 }

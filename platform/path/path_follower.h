@@ -11,11 +11,11 @@ namespace platform {
 class PathFollower : public Behaviour {
 public:
     Ref<FollowerPath> path;
-    float speed = 10.0f;       // metres per second of game time
-    int startWaypoint = 0;     // wraps modulo the waypoint count
-    bool playOnStart = true;   // start moving on the first frame
+    float speed = 10.0f;      // metres per second of game time
+    int startWaypoint = 0;    // wraps modulo the waypoint count
+    bool playOnStart = true;  // start moving on the first frame
     bool faceAlongPath = true;
-    bool loop = true;          // keep going round a closed path; otherwise stop at its end
+    bool loop = true;  // keep going round a closed path; otherwise stop at its end
     // When starting, join the path at the point nearest the node instead of jumping to the
     // start waypoint.
     bool joinFromCurrentPosition = false;
@@ -43,6 +43,7 @@ public:
 private:
     void Place();
     float distance_ = 0;
+    size_t sample_ = 0;  // where the path's samples were last searched: the next search starts there
     int lastWaypoint_ = 0;
     bool moving_ = false;
     bool paused_ = false;

@@ -145,4 +145,26 @@ TEST_F(Minimap, ACarStandingOnItsTailStillPlacesItsMarker) {
     ExpectRotation(icons[0], Vec3(e.x + 90, e.y, 0));
 }
 
+// Markers keep their own roll however the list is laid out: a marker missing between two others,
+// markers given different rolls, and the list reordered once tracking has begun.
+TEST_F(Minimap, EachMarkerKeepsItsOwnRollWhenTheListChanges) {
+    AddOpponents(3);
+    const float rolls[] = {20, 0, -35};
+    for (int i = 0; i < 3; ++i) icons[i]->SetEulerAngles(Vec3(0, 0, rolls[i]));
+    map->aiIcons[1] = nullptr;  // the second opponent goes unmarked
+    map->ShowAICarsMapIcon();
+    RunFor(2.1);
+    for (MyAI* ai : opponents) ai->node()->SetEulerAngles(Vec3(5, 70, 0));
+    Frames(1);
+    ExpectRotation(icons[0], Vec3(95, 70, 20));
+    ExpectRotation(icons[2], Vec3(95, 70, -35));
+    std::swap(map->aiIcons[0], map->aiIcons[2]);
+    std::swap(map->_myAi[0], map->_myAi[2]);
+    for (MyAI* ai : opponents) ai->node()->SetEulerAngles(Vec3(-10, 150, 0));
+    Frames(2);
+    ExpectRotation(icons[0], Vec3(80, 150, 20));
+    ExpectRotation(icons[2], Vec3(80, 150, -35));
+    EXPECT_LT(glm::length(icons[2]->position() - (opponents[2]->node()->position() - Vec3(0, 10, 0))), 1e-4f);
+}
+
 }  // namespace

@@ -483,3 +483,63 @@ TEST_F(MixerTest, GameThreadCommandsWhileDeviceMixes) {
 }
 
 }  // namespace
+
+// Changes handed over together leave every voice as the same changes one by one do, and report
+// the same: clamped and non-finite fields, a released voice, one voice changed twice.
+TEST(MixerBatch, SameAsOneByOne) {
+    Mixer single, batched;
+    std::vector<VoiceId> a, b;
+    for (int i = 0; i < 4; ++i) {
+        a.push_back(single.CreateVoice());
+        b.push_back(batched.CreateVoice());
+    }
+    single.ReleaseVoice(a[3]);
+    batched.ReleaseVoice(b[3]);
+    VoiceParams moved;
+    moved.position = {4, 5, -6};
+    moved.spatialBlend = 1.0f;
+    VoiceParams wild;
+    wild.volume = 3.0f;
+    wild.pitch = -1.0f;
+    wild.pan = 9.0f;
+    wild.minDistance = 20.0f;
+    wild.maxDistance = 5.0f;  // below the minimum
+    wild.mute = true;
+    wild.loop = true;
+    VoiceParams broken = moved;
+    broken.volume = NAN;
+    broken.position = {0, INFINITY, 0};
+    VoiceParams again = moved;
+    again.position = {7, 0, 0};
+    const std::pair<int, VoiceParams> changes[] = {
+        {0, moved}, {1, wild}, {2, broken}, {3, moved}, {0, again}};
+    size_t singleWarnings = 0, batchWarnings = 0;
+    {
+        LogCapture log;
+        for (const auto& [voice, p] : changes) single.SetParams(a[voice], p);
+        singleWarnings = log.lines().size();
+    }
+    {
+        std::vector<Mixer::ParamsChange> list;
+        for (const auto& [voice, p] : changes) list.push_back({b[voice], p});
+        LogCapture log;
+        batched.SetParams(list);
+        batchWarnings = log.lines().size();
+    }
+    EXPECT_EQ(batchWarnings, singleWarnings);
+    EXPECT_EQ(singleWarnings, 3u);  // two non-finite fields, the released voice
+    for (int i = 0; i < 3; ++i) {
+        const VoiceParams s = single.params(a[i]), t = batched.params(b[i]);
+        EXPECT_EQ(t.volume, s.volume) << i;
+        EXPECT_EQ(t.pitch, s.pitch) << i;
+        EXPECT_EQ(t.pan, s.pan) << i;
+        EXPECT_EQ(t.spatialBlend, s.spatialBlend) << i;
+        EXPECT_EQ(t.minDistance, s.minDistance) << i;
+        EXPECT_EQ(t.maxDistance, s.maxDistance) << i;
+        EXPECT_EQ(t.position, s.position) << i;
+        EXPECT_EQ(t.mute, s.mute) << i;
+        EXPECT_EQ(t.loop, s.loop) << i;
+    }
+    EXPECT_EQ(batched.params(b[0]).position, Vec3(7, 0, 0));
+    EXPECT_EQ(batched.params(b[1]).maxDistance, 20.0f);
+}

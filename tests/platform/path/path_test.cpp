@@ -287,3 +287,86 @@ TEST(PathClosest, FindsTheNearestPointOfALongWindingPath) {
     const Vec3 q = moved->position() + Vec3(1, 0, 0);
     EXPECT_LT(glm::length(q - path->PointAt(path->ClosestDistance(q))), 1.5f);
 }
+
+// The point and direction found together, from any starting sample, are the bits PointAt and
+// TangentAt give one by one, and the waypoint before a distance does not depend on where it is
+// first looked for: closed and open paths, distances on samples, between them, before
+// the start, past the end and a lap or more away, and waypoints doubled (samples at the same
+// distance, where the first of them must be the one found).
+TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
+    struct Case {
+        const char* what;
+        std::vector<Vec3> waypoints;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}, {50, 0, -40}}, true},
+        {"open line", {{0, 0, 0}, {0, 0, 30}, {40, 1, 60}, {80, 0, 60}}, false},
+        {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}, {30, 0, 50}, {30, 0, 0}}, true},
+        {"one waypoint", {{5, 1, 5}}, true},
+        {"no waypoints", {}, true},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        Node* p = engine.CreateNode("Path");
+        p->SetPosition({3, 4, 5});
+        for (size_t i = 0; i < c.waypoints.size(); ++i)
+            p->CreateChild("wp" + std::to_string(i))->SetPosition(c.waypoints[i]);
+        auto* path = p->AddComponent<FollowerPath>();
+        path->closed = c.closed;
+        path->samplesPerSegment = 8;
+        const float len = path->length();
+        std::vector<float> ds = {0.0f, len, -0.01f, -len * 1.5f, len + 0.02f, 2.5f * len, 1e-7f};
+        for (float d = -3.0f; d<len + 3.0f; d += len> 0 ? len / 97.0f : 1.0f) ds.push_back(d);
+        for (int w = 0; w < path->waypointCount(); ++w)
+            for (float off : {0.0f, 1e-4f, -1e-4f, 2e-4f, -2e-4f})
+                ds.push_back(path->DistanceOfWaypoint(w) + off);
+        size_t kept = 0;  // carried from one distance to the next, as a follower does
+        for (float d : ds)
+            for (size_t start : {size_t{0}, size_t{1}, size_t{7}, size_t{40}, size_t{1000000}, kept}) {
+                Vec3 at, along;
+                size_t near = start;
+                path->PoseAt(d, at, along, &near);
+                ASSERT_EQ(at, path->PointAt(d)) << c.what << " d " << d << " from " << start;
+                ASSERT_EQ(along, path->TangentAt(d)) << c.what << " d " << d << " from " << start;
+                Vec3 at2, along2;
+                path->PoseAt(d, at2, along2);
+                ASSERT_EQ(at2, at) << c.what << " d " << d;
+                ASSERT_EQ(along2, along) << c.what << " d " << d;
+                kept = near;
+            }
+        // The waypoint before a distance is the same whichever waypoint it is first looked for at.
+        for (float d : ds)
+            for (int hint : {-1, 0, 1, 2, 3, 4, 5, 6, 100})
+                ASSERT_EQ(path->WaypointBefore(d, hint), path->WaypointBefore(d))
+                    << c.what << " d " << d << " hint " << hint;
+    }
+}
+
+// A follower under a turned, scaled and moved parent stands where placing it by its position and
+// then its rotation along the path would put it, to the bit.
+TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
+    Engine engine;
+    Node* p = engine.CreateNode("Path");
+    const Vec3 corners[] = {{0, 0, 0}, {0, 5, 100}, {100, 0, 100}, {100, 0, 0}};
+    for (int i = 0; i < 4; ++i) p->CreateChild("wp" + std::to_string(i))->SetPosition(corners[i]);
+    auto* path = p->AddComponent<FollowerPath>();
+    Node* holder = engine.CreateNode("Holder");
+    holder->SetPosition({7, -2, 30});
+    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
+    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    Node* c = holder->CreateChild("Car");
+    auto* car = c->AddComponent<PathFollower>();
+    car->path = path;
+    car->speed = 23;
+    Node* plain = holder->CreateChild("Plain");
+    for (int frame = 0; frame < 40; ++frame) {
+        engine.Frame();
+        ASSERT_TRUE(car->isMoving());
+        plain->SetPosition(path->PointAt(car->distance()));
+        plain->SetRotation(math::LookRotation(path->TangentAt(car->distance())));
+        ASSERT_EQ(c->localPosition(), plain->localPosition()) << frame;
+        ASSERT_EQ(c->localRotation(), plain->localRotation()) << frame;
+        ASSERT_EQ(c->position(), plain->position()) << frame;
+    }
+}
