@@ -56,19 +56,11 @@ float ChaseCamera::viewHeight() const {
     return gView == ChaseView::Far ? height * kFarHeightScale : height;
 }
 
-template <typename T>
-T* ChaseCamera::OnTarget(const Node* t, CachedComponent<T>& cache) const {
-    if (!t) return nullptr;
-    if (T* own = cache.Get(t)) return own;
-    const Node* up = t->parent();
-    return up ? up->GetComponentInParent<T>() : nullptr;
-}
-
 float ChaseCamera::TargetSpeed() const {
     Node* t = target.get();
     if (!t) return 0.0f;
-    if (auto* vc = OnTarget(t, targetCar_)) return vc->speed;
-    if (auto* rb = OnTarget(t, targetBody_)) return glm::length(rb->velocity()) * 3.6f;
+    if (auto* vc = t->GetComponentInParent<VehicleController>()) return vc->speed;
+    if (auto* rb = t->GetComponentInParent<RigidBody>()) return glm::length(rb->velocity()) * 3.6f;
     return 0.0f;
 }
 
@@ -127,7 +119,7 @@ Vec3 ChaseCamera::Unblocked(Vec3 look, Vec3 wanted) const {
     if (!world || collisionRadius <= 0.0f || full < 1e-4f) return wanted;
     const Vec3 dir = d / full;
     const Node* t = target.get();
-    const RigidBody* own = OnTarget(t, targetBody_);
+    const RigidBody* own = t ? t->GetComponentInParent<RigidBody>() : nullptr;
     const ColliderFilter notTarget = [own, t](const Collider& c) {
         if (own && c.attachedRigidbody() == own) return false;
         const Node* n = c.node();

@@ -10,13 +10,10 @@
 #include "platform/core/object.h"
 #include "platform/math/math.h"
 #include "platform/physics/physics_defs.h"
-#include "platform/vehicle/component_cache.h"
 
 namespace platform {
 
 class Node;
-class RigidBody;
-class VehicleController;
 
 enum class ChaseView { Near = 0, Far = 1 };
 
@@ -72,15 +69,9 @@ private:
     // The follow place pulled in toward `look` so that the camera is clear of obstacles.
     Vec3 Unblocked(Vec3 look, Vec3 wanted) const;
     void ApplyFieldOfView();
-    // The first T on the target or above it, as GetComponentInParent finds it; the target's own is
-    // remembered between frames.
-    template <typename T>
-    T* OnTarget(const Node* t, CachedComponent<T>& cache) const;
     float currentYaw_ = 0.0f;
     float currentHeight_ = 0.0f;
     bool placed_ = false;
-    mutable CachedComponent<VehicleController> targetCar_;
-    mutable CachedComponent<RigidBody> targetBody_;
 };
 
 }  // namespace platform

@@ -17,6 +17,13 @@ namespace {
 
 std::vector<Ref<MobileControlPanel>> gPanels;  // enabled panels, oldest first
 
+bool Held(Node* n) {
+    if (!n || !n->activeInHierarchy()) return false;
+    if (auto* t = n->GetComponent<PointerTrigger>(); t && t->isActiveAndEnabled() && t->isHeld()) return true;
+    if (auto* b = n->GetComponent<Button>(); b && b->isActiveAndEnabled() && b->isPressed()) return true;
+    return false;
+}
+
 // Reference layout pixels to screen pixels, for drags without a laid-out rectangle.
 float ReferenceScale() {
     return std::max(static_cast<float>(Application::screenHeight()), 1.0f) / 800.0f;
@@ -69,21 +76,13 @@ MobileState MobileControlPanel::State() {
     return s;
 }
 
-bool MobileControlPanel::Held(Node* n, Element which) {
-    if (!n || !n->activeInHierarchy()) return false;
-    HoldParts& parts = parts_[which];
-    if (auto* t = parts.trigger.Get(n); t && t->isActiveAndEnabled() && t->isHeld()) return true;
-    if (auto* b = parts.button.Get(n); b && b->isActiveAndEnabled() && b->isPressed()) return true;
-    return false;
-}
-
 void MobileControlPanel::Refresh() {
     const bool live = isActiveAndEnabled();
-    gasPressed = live && (gasHeld_ || Held(gasButton.get(), kGas));
-    brakePressed = live && (brakeHeld_ || Held(brakeButton.get(), kBrake));
-    leftPressed = live && (leftHeld_ || Held(leftButton.get(), kLeft));
-    rightPressed = live && (rightHeld_ || Held(rightButton.get(), kRight));
-    handbrakePressed = live && (handbrakeHeld_ || Held(handbrakeButton.get(), kHandbrake));
+    gasPressed = live && (gasHeld_ || Held(gasButton.get()));
+    brakePressed = live && (brakeHeld_ || Held(brakeButton.get()));
+    leftPressed = live && (leftHeld_ || Held(leftButton.get()));
+    rightPressed = live && (rightHeld_ || Held(rightButton.get()));
+    handbrakePressed = live && (handbrakeHeld_ || Held(handbrakeButton.get()));
     if (!live) {
         tiltInput = steeringWheelInput = 0.0f;
         joystickInput = Vec2(0.0f);
@@ -91,12 +90,12 @@ void MobileControlPanel::Refresh() {
     }
     const float tilt = Input::tilt().x * tiltSensitivity;
     tiltInput = std::isfinite(tilt) ? std::clamp(tilt, -1.0f, 1.0f) : 0.0f;
-    steeringWheelInput = TrackDrag(steeringWheel.get(), kWheel, wheelDrag_, true).x;
-    joystickInput = TrackDrag(joystick.get(), kStick, stickDrag_, false);
+    steeringWheelInput = TrackDrag(steeringWheel.get(), wheelDrag_, true).x;
+    joystickInput = TrackDrag(joystick.get(), stickDrag_, false);
 }
 
-Vec2 MobileControlPanel::TrackDrag(Node* element, Element which, Drag& drag, bool wheel) {
-    if (!Held(element, which)) {
+Vec2 MobileControlPanel::TrackDrag(Node* element, Drag& drag, bool wheel) {
+    if (!Held(element)) {
         drag = {};
         return Vec2(0.0f);
     }

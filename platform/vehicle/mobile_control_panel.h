@@ -10,14 +10,11 @@
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/math/math.h"
-#include "platform/vehicle/component_cache.h"
 #include "platform/vehicle/driver_input.h"
 
 namespace platform {
 
-class Button;
 class Node;
-class PointerTrigger;
 
 class MobileControlPanel : public Behaviour {
 public:
@@ -63,21 +60,13 @@ private:
         float lastAngle = 0.0f;  // degrees round the wheel's centre
         float turned = 0.0f;     // degrees turned since the press
     };
-    // What makes an element held, looked up once rather than every frame.
-    struct HoldParts {
-        CachedComponent<PointerTrigger> trigger;
-        CachedComponent<Button> button;
-    };
-    enum Element { kGas, kBrake, kLeft, kRight, kHandbrake, kWheel, kStick, kElementCount };
     void Refresh();
-    bool Held(Node* element, Element which);
     // Follows the finger holding `element`; returns its offset in -1..1 (x right, y up), or for
     // the wheel the turn in -1..1 as x.
-    Vec2 TrackDrag(Node* element, Element which, Drag& drag, bool wheel);
+    Vec2 TrackDrag(Node* element, Drag& drag, bool wheel);
 
     bool gasHeld_ = false, brakeHeld_ = false, leftHeld_ = false, rightHeld_ = false, handbrakeHeld_ = false;
     Drag wheelDrag_, stickDrag_;
-    HoldParts parts_[kElementCount];
 };
 
 }  // namespace platform

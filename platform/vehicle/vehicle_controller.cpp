@@ -567,10 +567,7 @@ void VehicleController::UpdateAudio() {
     int slots = 0;
     for (const auto& child : container->children()) {
         if (slots == kAudioSlotCount) break;
-        if (!child->destroyed()) {
-            sources[slots] = audioSlots_[slots].Get(child.get());
-            ++slots;
-        }
+        if (!child->destroyed()) sources[slots++] = child->GetComponent<AudioSource>();
     }
     // Clip names set by content or code after creation still reach the sources.
     for (int i = 0; i < kAudioSlotCount; ++i)

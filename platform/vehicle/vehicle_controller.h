@@ -27,7 +27,6 @@
 #include "platform/core/object.h"
 #include "platform/math/math.h"
 #include "platform/physics/physics_defs.h"
-#include "platform/vehicle/component_cache.h"
 #include "platform/vehicle/driver_input.h"
 #include "platform/vehicle/drivetrain.h"
 #include "platform/vehicle/vehicle_types.h"
@@ -233,7 +232,6 @@ private:
     float skid_ = 0.0f;
     DriverInput driver_;
     Ref<Node> audio_;
-    CachedComponent<AudioSource> audioSlots_[kAudioSlotCount];
     bool wasChangingGear_ = false;
     float lastThrottleAudio_ = 0.0f;
 };
