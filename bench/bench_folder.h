@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,13 +13,11 @@
 namespace velmor::bench {
 
 // A folder of this process's own in the temp directory (two benchmarks run side by side never
-// empty each other's), removed when the process ends.
+// empty each other's), removed when the process ends. Asked from the main thread.
 inline std::filesystem::path BenchFolder(const std::string& name) {
-    static std::mutex lock;
     static std::vector<std::filesystem::path> made;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-    std::lock_guard<std::mutex> hold(lock);
     if (made.empty())
         std::atexit([] {
             std::error_code ec;

@@ -152,6 +152,11 @@ def rut_profile(u, centre, width):
     return 0.0 if d >= 1.0 else smooth(1.0 - d)
 
 
+def wheel_ruts(u, shift, width):
+    """The two wheel tracks of a road, 0.3 and 0.7 across, moved sideways by `shift`."""
+    return max(rut_profile(u, 0.3 + shift, width), rut_profile(u, 0.7 + shift, width))
+
+
 def dirt_road(n):
     wander = fbm(n, [2, 4], 41)
     clods = fbm(n, [8, 16, 32], 42)
@@ -163,7 +168,7 @@ def dirt_road(n):
         for x in range(n):
             u = (x + 0.5) / n
             shift = 0.05 * (wander[y][x] - 0.5)  # the tracks weave a little along the road
-            rut = max(rut_profile(u, 0.3 + shift, 0.09), rut_profile(u, 0.7 + shift, 0.09))
+            rut = wheel_ruts(u, shift, 0.09)
             edge = smooth(clamp01(1.0 - min(u, 1.0 - u) / 0.08))  # loose, lighter gravel at the verges
             lum = 0.74 + 0.14 * clods[y][x] + 0.08 * (fine[y][x] - 0.5)
             pebble = g[y][x]
@@ -188,7 +193,7 @@ def snow_road(n):
         for x in range(n):
             u = (x + 0.5) / n
             shift = 0.04 * (wander[y][x] - 0.5)
-            rut = max(rut_profile(u, 0.3 + shift, 0.1), rut_profile(u, 0.7 + shift, 0.1))
+            rut = wheel_ruts(u, shift, 0.1)
             # Ruts are worn to a darker, browner slush; between them the snow is packed and light.
             lum = 0.80 + 0.12 * packed[y][x] + 0.05 * (g[y][x] - 0.5)
             lum *= 1.0 - 0.30 * rut

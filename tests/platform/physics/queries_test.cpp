@@ -20,6 +20,18 @@ using namespace physicstest;
 
 namespace {
 
+// `car`, standing between the origin and a wall called "Wall" along +z, is destroyed between
+// steps: the very next cast already passes through where it was, and so does one after a step.
+void ExpectGoneAtOnce(Fixture& f, Node* car) {
+    Engine::Destroy(car);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node()->name(), "Wall");
+    f.Steps(1);
+    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.node()->name(), "Wall");
+}
+
 TEST(Raycast, NearestHitCarriesColliderPointNormalAndDistance) {
     Fixture f;
     Node* near = f.Box("Near", Vec3(0, 0, 10), Vec3(2));
@@ -406,12 +418,7 @@ TEST(Raycast, KinematicBodyMovedAgainAndAgainBetweenSteps) {
     EXPECT_EQ(f.world.OverlapSphere(Vec3(0, 0, 30), 0.5f).size(), 1u);
     car->SetPosition(Vec3(0, 0, 20));
     ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
-    Engine::Destroy(car);
-    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
-    EXPECT_EQ(hit.node()->name(), "Wall");
-    f.Steps(1);
-    ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
-    EXPECT_EQ(hit.node()->name(), "Wall");
+    ExpectGoneAtOnce(f, car);
 }
 
 // Every way the game moves a body between steps, each followed by casts with no step between:
@@ -481,12 +488,7 @@ TEST(Raycast, SeesBodiesHoweverTheyWereMovedSinceTheLastStep) {
         }
         // Taken out while it waits to be looked at: gone from the next cast.
         c.move(*rig, *car, *rb, 10);
-        Engine::Destroy(car);
-        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
-        EXPECT_EQ(hit.node()->name(), "Wall");
-        f.Steps(1);
-        ASSERT_TRUE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), 100, hit));
-        EXPECT_EQ(hit.node()->name(), "Wall");
+        ExpectGoneAtOnce(f, car);
     }
 }
 

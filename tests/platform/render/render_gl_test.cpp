@@ -88,6 +88,17 @@ protected:
         return renderer_->ReadPixels();
     }
 
+    // A 2 x 1 texture, red then blue, sampled without filtering or mip levels.
+    static TextureHandle CreateStripes() {
+        Image stripes(2, 1);
+        stripes.Set(0, 0, kRed);
+        stripes.Set(1, 0, Color(0, 0, 1, 1));
+        TextureOptions crisp;
+        crisp.linear = false;
+        crisp.mipmaps = false;
+        return renderer_->CreateTexture(stripes, crisp);
+    }
+
     static Renderer* renderer_;
     static MeshHandle box_;
     static std::string skipReason_;
@@ -371,13 +382,7 @@ TEST_F(RenderGl, MotionBlurLeavesATrailOnlyWhileOn) {
 }
 
 TEST_F(RenderGl, TexturesScrollWithTheMaterialOffset) {
-    Image stripes(2, 1);
-    stripes.Set(0, 0, kRed);
-    stripes.Set(1, 0, Color(0, 0, 1, 1));
-    TextureOptions crisp;
-    crisp.linear = false;
-    crisp.mipmaps = false;
-    TextureHandle tex = renderer_->CreateTexture(stripes, crisp);
+    TextureHandle tex = CreateStripes();
     ASSERT_TRUE(tex);
     auto mat = MakeMaterial(Color(1, 1, 1, 1));
     mat->texture = tex;
@@ -399,14 +404,8 @@ TEST_F(RenderGl, TexturesScrollWithTheMaterialOffset) {
 }
 
 TEST_F(RenderGl, ContentMaterialsTileTheirNamedTextureAndShowTheirColourWithoutIt) {
-    Image stripes(2, 1);
-    stripes.Set(0, 0, kRed);
-    stripes.Set(1, 0, Color(0, 0, 1, 1));
-    TextureOptions crisp;
-    crisp.linear = false;
-    crisp.mipmaps = false;
     const size_t bytesBefore = renderer_->textureBytes();
-    TextureHandle tex = renderer_->CreateTexture(stripes, crisp);
+    TextureHandle tex = CreateStripes();
     ASSERT_TRUE(tex);
     EXPECT_EQ(renderer_->textureBytes(), bytesBefore + 8) << "2 x 1 RGBA, no mip levels";
     renderer_->NameTexture("test/stripes", tex);
