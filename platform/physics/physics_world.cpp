@@ -15,6 +15,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/ray_test.h"
+#include "platform/physics/sweep_test.h"
 #include "platform/physics/rigid_body.h"
 
 namespace platform {
@@ -32,7 +33,6 @@ constexpr float kRestingOverlap = 0.005f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 constexpr int kPooledManifolds = 256;
-constexpr float kSweepSlack = 0.1f;
 constexpr int kPooledAlgorithms = 512;
 
 float Finite(float v, float fallback) {
@@ -375,7 +375,6 @@ struct PhysicsWorld::Impl {
         return far + 1.0f;
     }
     // True when a sphere of `radius` swept from `from` to `to` surely meets nothing the rules let in.
-    bool PathIsClear(Vec3 from, Vec3 to, float radius, const QueryRules& rules);
     bool HitsTriggers(QueryTriggers q) const {
         return q == QueryTriggers::Collide || (q == QueryTriggers::UseGlobal && owner.queriesHitTriggers);
     }
@@ -1220,7 +1219,7 @@ struct RayCallback : RayQuery {
     }
 };
 
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+struct SweepCallback : SweepQuery {
     SweepCallback(const QueryRules& r, bool a) : rules(r), all(a) {}
     const QueryRules& rules;
     bool all;
@@ -1229,6 +1228,11 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return rules.ObjectPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    // Colliders the query leaves out are not tested (their hits would be refused).
+    bool WantsPart(const btCollisionObject* o, int index) const override {
+        const ObjectInfo* info = InfoOf(o);
+        return info && rules.Accepts(ResolveChild(*info, index));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         ColliderState* c = ResolveHit(r.m_hitCollisionObject, r.m_localShapeInfo);
@@ -1270,111 +1274,6 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         }
         if (rules.Accepts(c) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
         return 0;
-    }
-};
-
-// Whether the segment from `a` to `b` meets the box [lo, hi].
-bool SegmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
-    const btVector3 d = b - a;
-    btScalar enter = 0, exit = 1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < btScalar(1e-12)) {
-            if (a[i] < lo[i] || a[i] > hi[i]) return false;
-            continue;
-        }
-        btScalar t0 = (lo[i] - a[i]) / d[i], t1 = (hi[i] - a[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        exit = std::min(exit, t1);
-        if (enter > exit) return false;
-    }
-    return true;
-}
-
-// Whether anything a sphere cast may hit could lie within `reach` of its path (the sphere's radius
-// and some slack). When nothing can, the sweep, costly against meshes, would find nothing and is
-// left out. Each test only rules things out (the box around a shape; a triangle by its box and its
-// plane), so anything in doubt goes to the sweep and the answer stays the sweep's.
-struct PathClear : btDbvt::ICollide {
-    PathClear(const btVector3& from, const btVector3& to, btScalar r, const QueryRules& q)
-        : a(from), b(to), reach(r), rules(q) {}
-    btVector3 a, b;
-    btScalar reach;
-    const QueryRules& rules;
-    bool clear = true;
-
-    bool BoxNear(btVector3 lo, btVector3 hi, const btVector3& from, const btVector3& to) const {
-        const btVector3 grow(reach, reach, reach);
-        return SegmentMeetsBox(from, to, lo - grow, hi + grow);
-    }
-
-    struct Triangles : btTriangleCallback {
-        Triangles(const PathClear& o, const btVector3& from, const btVector3& to)
-            : owner(o), la(from), lb(to) {}
-        const PathClear& owner;
-        btVector3 la, lb;
-        bool near = false;
-        void processTriangle(btVector3* t, int, int) override {
-            if (near) return;
-            btVector3 lo = t[0], hi = t[0];
-            lo.setMin(t[1]);
-            lo.setMin(t[2]);
-            hi.setMax(t[1]);
-            hi.setMax(t[2]);
-            if (!owner.BoxNear(lo, hi, la, lb)) return;
-            const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
-            const btScalar len = n.length();
-            if (len > btScalar(1e-9)) {
-                const btScalar da = n.dot(la - t[0]) / len, db = n.dot(lb - t[0]) / len;
-                if ((da > owner.reach && db > owner.reach) || (da < -owner.reach && db < -owner.reach))
-                    return;
-            }
-            near = true;
-        }
-    };
-
-    void Process(const btDbvtNode* leaf) override {
-        if (!clear) return;
-        const auto* object = static_cast<const btCollisionObject*>(
-            static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-        if (!rules.ObjectPasses(object)) return;
-        const ObjectInfo& info = *InfoOf(object);
-        const btCollisionShape* shape = object->getCollisionShape();
-        const btTransform& pose = object->getWorldTransform();
-        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            const auto& compound = *static_cast<const btCompoundShape*>(shape);
-            for (int i = 0, n = compound.getNumChildShapes(); i < n && clear; ++i) {
-                if (!rules.Accepts(ResolveChild(info, i))) continue;
-                if (ShapeNear(*compound.getChildShape(i), pose * compound.getChildTransform(i)))
-                    clear = false;
-            }
-            return;
-        }
-        if (!rules.Accepts(ResolveChild(info, -1))) return;
-        if (shape->isConcave()) {
-            // In the shape's own space, where the path keeps its length and distances.
-            Triangles near(*this, pose.invXform(a), pose.invXform(b));
-            btVector3 boxLo = near.la, boxHi = near.la;
-            boxLo.setMin(near.lb);
-            boxHi.setMax(near.lb);
-            const btVector3 grow(reach, reach, reach);
-            static_cast<const btConcaveShape*>(shape)->processAllTriangles(&near, boxLo - grow, boxHi + grow);
-            if (near.near) clear = false;
-            return;
-        }
-        if (ShapeNear(*shape, pose)) clear = false;
-    }
-
-    // A convex shape: a box by its faces in its own axes (a tilted road piece's world box is
-    // large), anything else by the box around it.
-    bool ShapeNear(const btCollisionShape& shape, const btTransform& pose) const {
-        if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-            return BoxNear(-half, half, pose.invXform(a), pose.invXform(b));
-        }
-        btVector3 lo, hi;
-        shape.getAabb(pose, lo, hi);
-        return BoxNear(lo, hi, a, b);
     }
 };
 
@@ -1422,22 +1321,6 @@ bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance
 }
 
 }  // namespace
-
-bool PhysicsWorld::Impl::PathIsClear(Vec3 from, Vec3 to, float radius, const QueryRules& rules) {
-    // Slack beyond the radius for the margins Bullet puts around shapes.
-    const btScalar reach = radius * btScalar(1.05) + kSweepSlack;
-    PathClear test(ToBt(from), ToBt(to), reach, rules);
-    btVector3 lo = test.a, hi = test.a;
-    lo.setMin(test.b);
-    hi.setMax(test.b);
-    const btVector3 grow(reach, reach, reach);
-    const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
-    for (const btDbvt& tree : broadphase.m_sets) {
-        if (tree.m_root) tree.collideTV(tree.m_root, box, test);
-        if (!test.clear) return false;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------- PhysicsWorld
 
@@ -1578,13 +1461,15 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     }
     impl_->EnsureSynced();
     const float reach = impl_->CastLength(origin, maxDistance, radius);
-    QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
-    if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
+    // The filter is asked once per collider, by the clear test and the sweep alike.
+    QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
     SweepCallback cb(rules, false);
+    const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
+    if (SweepClear(impl_->broadphase, a, b, radius, cb)) return false;
     btSphereShape sphere(radius);
-    const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-    const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * reach));
-    impl_->world.convexSweepTest(&sphere, from, to, cb);
+    const btTransform from(btQuaternion::getIdentity(), a);
+    const btTransform to(btQuaternion::getIdentity(), b);
+    SweepSphere(impl_->broadphase, sphere, from, to, cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, true);
     return true;
@@ -1601,13 +1486,15 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
     }
     impl_->EnsureSynced();
     const float reach = impl_->CastLength(origin, maxDistance, radius);
-    QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
-    if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
+    // The filter is asked once per collider, by the clear test and the sweep alike.
+    QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
     SweepCallback cb(rules, true);
+    const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
+    if (SweepClear(impl_->broadphase, a, b, radius, cb)) return {};
     btSphereShape sphere(radius);
-    const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-    const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * reach));
-    impl_->world.convexSweepTest(&sphere, from, to, cb);
+    const btTransform from(btQuaternion::getIdentity(), a);
+    const btTransform to(btQuaternion::getIdentity(), b);
+    SweepSphere(impl_->broadphase, sphere, from, to, cb);
     return NearestPerCollider(cb.found, origin, dir, reach, true);
 }
 

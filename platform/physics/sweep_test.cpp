@@ -1,0 +1,361 @@
+#include "platform/physics/sweep_test.h"
+
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btTransformUtil.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::physics_detail {
+
+namespace {
+
+// Bullet's sweep stops a millimetre short of contact and its distances carry rounding; a tenth of
+// a metre and a twentieth of the radius more keeps every skipped shape far clear of both.
+constexpr btScalar kSlack = btScalar(0.1);
+constexpr btScalar kRadiusSlack = btScalar(1.05);
+
+// Whether the segment from `a` to `b` meets the box [lo, hi].
+bool SegmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
+    const btVector3 d = b - a;
+    btScalar enter = 0, exit = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < lo[i] || a[i] > hi[i]) return false;
+            continue;
+        }
+        btScalar t0 = (lo[i] - a[i]) / d[i], t1 = (hi[i] - a[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+        if (enter > exit) return false;
+    }
+    return true;
+}
+
+bool NearBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi,
+             btScalar reach) {
+    const btVector3 grow(reach, reach, reach);
+    return SegmentMeetsBox(a, b, lo - grow, hi + grow);
+}
+
+// Squared distance between the segments p1-q1 and p2-q2.
+btScalar SegmentSegment2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    constexpr btScalar kTiny = btScalar(1e-12);
+    btScalar s = 0, t = 0;
+    if (a <= kTiny && e <= kTiny) return r.length2();
+    if (a <= kTiny) {
+        t = std::clamp(f / e, btScalar(0), btScalar(1));
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= kTiny) {
+            s = std::clamp(-c / a, btScalar(0), btScalar(1));
+        } else {
+            const btScalar b = d1.dot(d2), denom = a * e - b * b;
+            s = denom > 0 ? std::clamp((b * f - c * e) / denom, btScalar(0), btScalar(1)) : btScalar(0);
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, btScalar(0), btScalar(1));
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return (p1 + d1 * s - (p2 + d2 * t)).length2();
+}
+
+// Squared distance from `p` to the segment a-b.
+btScalar PointSegment2(const btVector3& p, const btVector3& a, const btVector3& b) {
+    const btVector3 d = b - a;
+    const btScalar len2 = d.length2();
+    const btScalar s =
+        len2 > btScalar(1e-12) ? std::clamp((p - a).dot(d) / len2, btScalar(0), btScalar(1)) : 0;
+    return (a + d * s - p).length2();
+}
+
+// Whether `p`, on the plane of `t` with normal `n`, lies inside the triangle.
+bool InsideTriangle(const btVector3& p, const btVector3* t, const btVector3& n) {
+    return (t[1] - t[0]).cross(p - t[0]).dot(n) >= 0 && (t[2] - t[1]).cross(p - t[1]).dot(n) >= 0 &&
+           (t[0] - t[2]).cross(p - t[2]).dot(n) >= 0;
+}
+
+bool Rigid(const btMatrix3x3& m) {
+    constexpr btScalar kEps = btScalar(1e-4);
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j)
+            if (std::abs(m[i].dot(m[j]) - (i == j ? 1 : 0)) > kEps) return false;
+    return true;
+}
+
+// Whether the ball's path from `a` to `b` (world space) may come within `reach` of a shape: boxes,
+// balls and capsules by their own form, anything else by the box round it. Poses of convex shapes
+// are turns and moves only, as the world sets them.
+bool ShapeNear(const btCollisionShape& shape, const btTransform& pose, const btVector3& a, const btVector3& b,
+               btScalar reach) {
+    switch (shape.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            // By its faces in its own axes: a tilted road piece's world box is far larger.
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            return NearBox(pose.invXform(a), pose.invXform(b), -half, half, reach);
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btScalar r = static_cast<const btSphereShape&>(shape).getRadius() + reach;
+            return PointSegment2(pose.getOrigin(), a, b) <= r * r;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            btVector3 tip(0, 0, 0);
+            tip[capsule.getUpAxis()] = capsule.getHalfHeight();
+            const btScalar r = capsule.getRadius() + reach;
+            return SegmentSegment2(pose.invXform(a), pose.invXform(b), -tip, tip) <= r * r;
+        }
+        default:
+            break;
+    }
+    btVector3 lo, hi;
+    shape.getAabb(pose, lo, hi);
+    return NearBox(a, b, lo, hi, reach);
+}
+
+// Whether a convex or compound object may come within `reach` of the path from `a` to `b`, counting
+// only the parts the query wants.
+bool ObjectNear(const SweepQuery& query, const btCollisionObject* object, const btCollisionShape& shape,
+                const btTransform& pose, const btVector3& a, const btVector3& b, btScalar reach) {
+    if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        // Bullet tests every part when it tests the body; it need only when a part it counts is near.
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0, n = compound.getNumChildShapes(); i < n; ++i) {
+            if (!query.WantsPart(object, i)) continue;
+            if (ShapeNear(*compound.getChildShape(i), pose * compound.getChildTransform(i), a, b, reach))
+                return true;
+        }
+        return false;
+    }
+    if (!query.WantsPart(object, -1)) return false;
+    if (!shape.isConvex()) return true;  // a plane: Bullet's own test
+    return ShapeNear(shape, pose, a, b, reach);
+}
+
+// A mesh's triangles handed to Bullet's per-triangle sweep, those out of reach left out; hits go
+// to the query as Bullet's own mesh sweep hands them on.
+struct Triangles : btTriangleConvexcastCallback {
+    Triangles(const btConvexShape& ball, const btTransform& from, const btTransform& to, SweepQuery& q,
+              const btCollisionObject* o, const btConcaveShape& mesh, const btTransform& pose)
+        : btTriangleConvexcastCallback(&ball, from, to, pose, mesh.getMargin()), query(q), object(o) {}
+    SweepQuery& query;
+    const btCollisionObject* object;
+    btVector3 a{0, 0, 0}, b{0, 0, 0};  // the path in the mesh's own space
+    btScalar reach = 0;
+    bool skipFar = false;
+
+    void processTriangle(btVector3* t, int part, int index) override {
+        if (skipFar && SegmentFarFromTriangle(a, b, t, reach)) return;
+        btTriangleConvexcastCallback::processTriangle(t, part, index);
+    }
+    btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int part,
+                       int index) override {
+        if (!(fraction <= query.m_closestHitFraction)) return fraction;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = part;
+        info.m_triangleIndex = index;
+        btCollisionWorld::LocalConvexResult r(object, &info, normal, point, fraction);
+        return query.addSingleResult(r, true);
+    }
+};
+
+// The broadphase's objects along the path, in the order Bullet's sweep visits them.
+struct Walk : btBroadphaseRayCallback {
+    Walk(const btSphereShape& s, const btTransform& f, const btTransform& t, SweepQuery& q, btScalar allowed)
+        : ball(s),
+          from(f),
+          to(t),
+          query(q),
+          allowedPenetration(allowed),
+          reach(SweepReach(s.getRadius(), 0)) {
+        // Set up as Bullet's sweep sets up its walk, so the same boxes are met.
+        const btVector3 path = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
+        }
+        m_lambda_max = dir.dot(path);
+    }
+    const btSphereShape& ball;
+    const btTransform& from;
+    const btTransform& to;
+    SweepQuery& query;
+    btScalar allowedPenetration;
+    btScalar reach;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (query.m_closestHitFraction == btScalar(0)) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!query.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
+            if (query.WantsPart(object, -1))
+                Concave(object, *static_cast<const btConcaveShape*>(shape), pose);
+        } else if (ObjectNear(query, object, *shape, pose, from.getOrigin(), to.getOrigin(), reach)) {
+            btCollisionWorld::objectQuerySingle(&ball, from, to, object, shape, pose, query,
+                                                allowedPenetration);
+        }
+        return true;
+    }
+
+    // As Bullet's sweep of a mesh or other concave shape, with the triangles out of reach left out.
+    void Concave(const btCollisionObject* object, const btConcaveShape& shape, const btTransform& pose) {
+        const btTransform toObject = pose.inverse();
+        const btVector3 la = toObject * from.getOrigin();
+        const btVector3 lb = toObject * to.getOrigin();
+        const btTransform turn(toObject.getBasis() * to.getBasis());
+        Triangles triangles(ball, from, to, query, object, shape, pose);
+        triangles.m_hitFraction = query.m_closestHitFraction;
+        triangles.m_allowedPenetration = allowedPenetration;
+        triangles.a = la;
+        triangles.b = lb;
+        triangles.reach = SweepReach(ball.getRadius(), shape.getMargin());
+        triangles.skipFar = Rigid(pose.getBasis());
+        btVector3 boxLo, boxHi;
+        ball.getAabb(turn, boxLo, boxHi);
+        auto& concave = const_cast<btConcaveShape&>(shape);
+        if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            static_cast<btBvhTriangleMeshShape&>(concave).performConvexcast(&triangles, la, lb, boxLo, boxHi);
+            return;
+        }
+        btVector3 lo = la, hi = la;
+        lo.setMin(lb);
+        hi.setMax(lb);
+        concave.processAllTriangles(&triangles, lo + boxLo, hi + boxHi);
+    }
+};
+
+// Stops at the first triangle of a mesh within reach of the path (in the mesh's own space).
+struct AnyNear : btTriangleCallback {
+    btVector3 a, b;
+    btScalar reach;
+    bool near = false;
+    AnyNear(const btVector3& from, const btVector3& to, btScalar r) : a(from), b(to), reach(r) {}
+    void processTriangle(btVector3* t, int, int) override {
+        if (!near && !SegmentFarFromTriangle(a, b, t, reach)) near = true;
+    }
+};
+
+// Whether a concave shape may come within reach of the path from `a` to `b` (world space).
+bool ConcaveNear(const btConcaveShape& shape, const btTransform& pose, const btVector3& a, const btVector3& b,
+                 btScalar radius) {
+    const btScalar reach = SweepReach(radius, shape.getMargin());
+    if (!Rigid(pose.getBasis())) {
+        btVector3 lo, hi;
+        shape.getAabb(pose, lo, hi);
+        return NearBox(a, b, lo, hi, reach);
+    }
+    // In the shape's own space, where the path keeps its length and distances.
+    AnyNear test(pose.invXform(a), pose.invXform(b), reach);
+    btVector3 lo = test.a, hi = test.a;
+    lo.setMin(test.b);
+    hi.setMax(test.b);
+    const btVector3 grow(reach, reach, reach);
+    shape.processAllTriangles(&test, lo - grow, hi + grow);
+    return test.near;
+}
+
+}  // namespace
+
+bool SweepClear(const btDbvtBroadphase& broadphase, const btVector3& a, const btVector3& b, btScalar radius,
+                const SweepQuery& query) {
+    const btScalar reach = SweepReach(radius, 0);
+    btVector3 lo = a, hi = a;
+    lo.setMin(b);
+    hi.setMax(b);
+    const btVector3 grow(reach, reach, reach);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
+    constexpr int kDepth = 128;
+    const btDbvtNode* stack[kDepth];
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        int depth = 0;
+        stack[depth++] = tree.m_root;
+        while (depth > 0) {
+            const btDbvtNode* node = stack[--depth];
+            if (!Intersect(node->volume, box)) continue;
+            if (node->isinternal()) {
+                if (depth + 2 > kDepth) return false;  // deeper than any tree we build: let Bullet decide
+                stack[depth++] = node->childs[0];
+                stack[depth++] = node->childs[1];
+                continue;
+            }
+            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!query.needsCollision(proxy)) continue;
+            const btCollisionShape* shape = object->getCollisionShape();
+            const btTransform& pose = object->getWorldTransform();
+            if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
+                if (query.WantsPart(object, -1) &&
+                    ConcaveNear(*static_cast<const btConcaveShape*>(shape), pose, a, b, radius))
+                    return false;
+            } else if (ObjectNear(query, object, *shape, pose, a, b, reach)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+btScalar SweepReach(btScalar radius, btScalar shapeMargin) {
+    return radius * kRadiusSlack + shapeMargin + kSlack;
+}
+
+bool SegmentFarFromTriangle(const btVector3& a, const btVector3& b, const btVector3* t, btScalar reach) {
+    btVector3 lo = t[0], hi = t[0];
+    lo.setMin(t[1]);
+    lo.setMin(t[2]);
+    hi.setMax(t[1]);
+    hi.setMax(t[2]);
+    if (!NearBox(a, b, lo, hi, reach)) return true;
+    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    const btScalar len = n.length();
+    const btScalar reach2 = reach * reach;
+    if (len > btScalar(1e-9)) {
+        const btScalar da = n.dot(a - t[0]) / len, db = n.dot(b - t[0]) / len;
+        if ((da > reach && db > reach) || (da < -reach && db < -reach)) return true;
+        // Through the face, or an end above it: the nearest point may lie inside the face.
+        if ((da <= 0 && db >= 0) || (da >= 0 && db <= 0)) {
+            if (da != db && InsideTriangle(a + (b - a) * (da / (da - db)), t, n)) return false;
+        }
+        if (std::abs(da) <= reach && InsideTriangle(a - n * (da / len), t, n)) return false;
+        if (std::abs(db) <= reach && InsideTriangle(b - n * (db / len), t, n)) return false;
+    }
+    // Otherwise the nearest points lie on the triangle's edges.
+    for (int i = 0; i < 3; ++i)
+        if (SegmentSegment2(a, b, t[i], t[(i + 1) % 3]) <= reach2) return false;
+    return true;
+}
+
+void SweepSphere(btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
+                 const btTransform& to, SweepQuery& query, btScalar allowedPenetration) {
+    // The box round the ball as Bullet's sweep works it out (turning included).
+    btVector3 boxLo, boxHi;
+    {
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, btScalar(1), linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        sphere.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, btScalar(1), boxLo, boxHi);
+    }
+    Walk walk(sphere, from, to, query, allowedPenetration);
+    broadphase.rayTest(from.getOrigin(), to.getOrigin(), walk, boxLo, boxHi);
+}
+
+}  // namespace platform::physics_detail
