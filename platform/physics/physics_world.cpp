@@ -15,8 +15,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/physics/ray_test.h"
-#include "platform/physics/sweep_test.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/sweep_test.h"
 
 namespace platform {
 

@@ -87,17 +87,8 @@ bool InsideTriangle(const btVector3& p, const btVector3* t, const btVector3& n) 
            (t[0] - t[2]).cross(p - t[2]).dot(n) >= 0;
 }
 
-bool Rigid(const btMatrix3x3& m) {
-    constexpr btScalar kEps = btScalar(1e-4);
-    for (int i = 0; i < 3; ++i)
-        for (int j = i; j < 3; ++j)
-            if (std::abs(m[i].dot(m[j]) - (i == j ? 1 : 0)) > kEps) return false;
-    return true;
-}
-
 // Whether the ball's path from `a` to `b` (world space) may come within `reach` of a shape: boxes,
-// balls and capsules by their own form, anything else by the box round it. Poses of convex shapes
-// are turns and moves only, as the world sets them.
+// balls and capsules by their own form, anything else by the box round it.
 bool ShapeNear(const btCollisionShape& shape, const btTransform& pose, const btVector3& a, const btVector3& b,
                btScalar reach) {
     switch (shape.getShapeType()) {
@@ -139,9 +130,9 @@ bool ObjectNear(const SweepQuery& query, const btCollisionObject* object, const 
         }
         return false;
     }
-    if (!query.WantsPart(object, -1)) return false;
-    if (!shape.isConvex()) return true;  // a plane: Bullet's own test
-    return ShapeNear(shape, pose, a, b, reach);
+    if (shape.isConvex() && !ShapeNear(shape, pose, a, b, reach))
+        return false;  // else a plane: Bullet's test
+    return query.WantsPart(object, -1);
 }
 
 // A mesh's triangles handed to Bullet's per-triangle sweep, those out of reach left out; hits go
@@ -154,10 +145,9 @@ struct Triangles : btTriangleConvexcastCallback {
     const btCollisionObject* object;
     btVector3 a{0, 0, 0}, b{0, 0, 0};  // the path in the mesh's own space
     btScalar reach = 0;
-    bool skipFar = false;
 
     void processTriangle(btVector3* t, int part, int index) override {
-        if (skipFar && SegmentFarFromTriangle(a, b, t, reach)) return;
+        if (SegmentFarFromTriangle(a, b, t, reach)) return;
         btTriangleConvexcastCallback::processTriangle(t, part, index);
     }
     btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int part,
@@ -225,7 +215,6 @@ struct Walk : btBroadphaseRayCallback {
         triangles.a = la;
         triangles.b = lb;
         triangles.reach = SweepReach(ball.getRadius(), shape.getMargin());
-        triangles.skipFar = Rigid(pose.getBasis());
         btVector3 boxLo, boxHi;
         ball.getAabb(turn, boxLo, boxHi);
         auto& concave = const_cast<btConcaveShape&>(shape);
@@ -255,11 +244,6 @@ struct AnyNear : btTriangleCallback {
 bool ConcaveNear(const btConcaveShape& shape, const btTransform& pose, const btVector3& a, const btVector3& b,
                  btScalar radius) {
     const btScalar reach = SweepReach(radius, shape.getMargin());
-    if (!Rigid(pose.getBasis())) {
-        btVector3 lo, hi;
-        shape.getAabb(pose, lo, hi);
-        return NearBox(a, b, lo, hi, reach);
-    }
     // In the shape's own space, where the path keeps its length and distances.
     AnyNear test(pose.invXform(a), pose.invXform(b), reach);
     btVector3 lo = test.a, hi = test.a;

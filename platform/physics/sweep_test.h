@@ -17,7 +17,8 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
 };
 
 // Sweeps `sphere`, unturned, from `from` to `to` through the objects of `broadphase`, handing
-// `query` the same results in the same order as btCollisionWorld::convexSweepTest does.
+// `query` the same results in the same order as btCollisionWorld::convexSweepTest does. Objects'
+// poses are turns and moves only (no scale), as the world sets them.
 void SweepSphere(btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
                  const btTransform& to, SweepQuery& query, btScalar allowedPenetration = 0);
 
