@@ -1465,7 +1465,6 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
     SweepCallback cb(rules, false);
     const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
-    if (SweepClear(impl_->broadphase, a, b, radius, cb)) return false;
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), a);
     const btTransform to(btQuaternion::getIdentity(), b);
@@ -1490,7 +1489,6 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
     SweepCallback cb(rules, true);
     const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
-    if (SweepClear(impl_->broadphase, a, b, radius, cb)) return {};
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), a);
     const btTransform to(btQuaternion::getIdentity(), b);

@@ -5,10 +5,12 @@
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform::physics_detail {
 
@@ -161,74 +163,6 @@ struct Triangles : btTriangleConvexcastCallback {
     }
 };
 
-// The broadphase's objects along the path, in the order Bullet's sweep visits them.
-struct Walk : btBroadphaseRayCallback {
-    Walk(const btSphereShape& s, const btTransform& f, const btTransform& t, SweepQuery& q, btScalar allowed)
-        : ball(s),
-          from(f),
-          to(t),
-          query(q),
-          allowedPenetration(allowed),
-          reach(SweepReach(s.getRadius(), 0)) {
-        // Set up as Bullet's sweep sets up its walk, so the same boxes are met.
-        const btVector3 path = to.getOrigin() - from.getOrigin();
-        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] =
-                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
-        }
-        m_lambda_max = dir.dot(path);
-    }
-    const btSphereShape& ball;
-    const btTransform& from;
-    const btTransform& to;
-    SweepQuery& query;
-    btScalar allowedPenetration;
-    btScalar reach;
-
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (query.m_closestHitFraction == btScalar(0)) return false;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!query.needsCollision(object->getBroadphaseHandle())) return true;
-        const btCollisionShape* shape = object->getCollisionShape();
-        const btTransform& pose = object->getWorldTransform();
-        if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
-            if (query.WantsPart(object, -1))
-                Concave(object, *static_cast<const btConcaveShape*>(shape), pose);
-        } else if (ObjectNear(query, object, *shape, pose, from.getOrigin(), to.getOrigin(), reach)) {
-            btCollisionWorld::objectQuerySingle(&ball, from, to, object, shape, pose, query,
-                                                allowedPenetration);
-        }
-        return true;
-    }
-
-    // As Bullet's sweep of a mesh or other concave shape, with the triangles out of reach left out.
-    void Concave(const btCollisionObject* object, const btConcaveShape& shape, const btTransform& pose) {
-        const btTransform toObject = pose.inverse();
-        const btVector3 la = toObject * from.getOrigin();
-        const btVector3 lb = toObject * to.getOrigin();
-        const btTransform turn(toObject.getBasis() * to.getBasis());
-        Triangles triangles(ball, from, to, query, object, shape, pose);
-        triangles.m_hitFraction = query.m_closestHitFraction;
-        triangles.m_allowedPenetration = allowedPenetration;
-        triangles.a = la;
-        triangles.b = lb;
-        triangles.reach = SweepReach(ball.getRadius(), shape.getMargin());
-        btVector3 boxLo, boxHi;
-        ball.getAabb(turn, boxLo, boxHi);
-        auto& concave = const_cast<btConcaveShape&>(shape);
-        if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
-            static_cast<btBvhTriangleMeshShape&>(concave).performConvexcast(&triangles, la, lb, boxLo, boxHi);
-            return;
-        }
-        btVector3 lo = la, hi = la;
-        lo.setMin(lb);
-        hi.setMax(lb);
-        concave.processAllTriangles(&triangles, lo + boxLo, hi + boxHi);
-    }
-};
-
 // Stops at the first triangle of a mesh within reach of the path (in the mesh's own space).
 struct AnyNear : btTriangleCallback {
     btVector3 a, b;
@@ -254,47 +188,139 @@ bool ConcaveNear(const btConcaveShape& shape, const btTransform& pose, const btV
     return test.near;
 }
 
-}  // namespace
+// The sweep's walk: the broadphase's trees depth first, as Bullet's sweep walks them (the first tree,
+// then the second; a node's second child before its first), but through a box a little larger than
+// the one Bullet's walk follows, and the objects met handed to Bullet's own tests only when they
+// are within reach and Bullet's walk would have met them too.
+struct Walk {
+    Walk(const btSphereShape& s, const btTransform& f, const btTransform& t, SweepQuery& q, btScalar allowed)
+        : ball(s),
+          from(f),
+          to(t),
+          a(f.getOrigin()),
+          b(t.getOrigin()),
+          query(q),
+          allowedPenetration(allowed),
+          reach(SweepReach(s.getRadius(), 0)) {}
+    const btSphereShape& ball;
+    const btTransform& from;
+    const btTransform& to;
+    const btVector3 a, b;
+    SweepQuery& query;
+    btScalar allowedPenetration;
+    btScalar reach;
+    bool set = false;  // Bullet's walk's own figures below, worked out at the first leaf within reach
+    btVector3 ballLo, ballHi, inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
 
-bool SweepClear(const btDbvtBroadphase& broadphase, const btVector3& a, const btVector3& b, btScalar radius,
-                const SweepQuery& query) {
-    const btScalar reach = SweepReach(radius, 0);
-    btVector3 lo = a, hi = a;
-    lo.setMin(b);
-    hi.setMax(b);
-    const btVector3 grow(reach, reach, reach);
-    const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
-    constexpr int kDepth = 128;
-    const btDbvtNode* stack[kDepth];
-    for (const btDbvt& tree : broadphase.m_sets) {
-        if (!tree.m_root) continue;
-        int depth = 0;
-        stack[depth++] = tree.m_root;
-        while (depth > 0) {
-            const btDbvtNode* node = stack[--depth];
-            if (!Intersect(node->volume, box)) continue;
-            if (node->isinternal()) {
-                if (depth + 2 > kDepth) return false;  // deeper than any tree we build: let Bullet decide
-                stack[depth++] = node->childs[0];
-                stack[depth++] = node->childs[1];
-                continue;
-            }
-            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
-            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!query.needsCollision(proxy)) continue;
-            const btCollisionShape* shape = object->getCollisionShape();
-            const btTransform& pose = object->getWorldTransform();
-            if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
-                if (query.WantsPart(object, -1) &&
-                    ConcaveNear(*static_cast<const btConcaveShape*>(shape), pose, a, b, radius))
-                    return false;
-            } else if (ObjectNear(query, object, *shape, pose, a, b, reach)) {
-                return false;
+    void SetUp() {
+        set = true;
+        // The ball's box and the ray as Bullet's sweep works them out, so the same leaves pass.
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, btScalar(1), linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        ball.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, btScalar(1), ballLo, ballHi);
+        const btVector3 path = b - a;
+        const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            signs[i] = inverse[i] < btScalar(0);
+        }
+        lambdaMax = dir.dot(path);
+    }
+
+    // Bullet's own test of a leaf in its sweep's walk.
+    bool BulletMeets(const btDbvtNode* leaf) {
+        if (!set) SetUp();
+        const btVector3 bounds[2] = {leaf->volume.Mins() - ballHi, leaf->volume.Maxs() - ballLo};
+        btScalar tmin = 1;
+        return btRayAabb2(a, inverse, signs, bounds, tmin, 0, lambdaMax);
+    }
+
+    void Run(const btDbvtBroadphase& broadphase) {
+        btVector3 lo = a, hi = a;
+        lo.setMin(b);
+        hi.setMax(b);
+        // Bullet's walk follows the path through boxes grown by the ball's: this one holds all of them.
+        const btVector3 grow(reach, reach, reach);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
+        constexpr int kDepth = 128;
+        const btDbvtNode* local[kDepth];
+        std::vector<const btDbvtNode*> more;  // only for a tree deeper than the local stack
+        const btDbvtNode** stack = local;
+        int room = kDepth;
+        for (const btDbvt& tree : broadphase.m_sets) {
+            if (!tree.m_root) continue;
+            int depth = 0;
+            stack[depth++] = tree.m_root;
+            while (depth > 0) {
+                const btDbvtNode* node = stack[--depth];
+                if (!Intersect(node->volume, box)) continue;
+                if (node->isinternal()) {
+                    if (depth + 2 > room) {
+                        if (stack == local) more.assign(local, local + depth);
+                        room *= 2;
+                        more.resize(static_cast<size_t>(room));
+                        stack = more.data();
+                    }
+                    stack[depth++] = node->childs[0];
+                    stack[depth++] = node->childs[1];
+                    continue;
+                }
+                // Bullet's sweep passes over everything once a hit at the very start is known.
+                if (query.m_closestHitFraction == btScalar(0)) return;
+                Leaf(node);
             }
         }
     }
-    return true;
-}
+
+    void Leaf(const btDbvtNode* leaf) {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!query.needsCollision(proxy)) return;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
+            const auto& concave = *static_cast<const btConcaveShape*>(shape);
+            if (query.WantsPart(object, -1) && ConcaveNear(concave, pose, a, b, ball.getRadius()) &&
+                BulletMeets(leaf))
+                Concave(object, concave, pose);
+        } else if (ObjectNear(query, object, *shape, pose, a, b, reach) && BulletMeets(leaf)) {
+            btCollisionWorld::objectQuerySingle(&ball, from, to, object, shape, pose, query,
+                                                allowedPenetration);
+        }
+    }
+
+    // As Bullet's sweep of a mesh or other concave shape, with the triangles out of reach left out.
+    void Concave(const btCollisionObject* object, const btConcaveShape& shape, const btTransform& pose) {
+        const btTransform toObject = pose.inverse();
+        const btVector3 la = toObject * a;
+        const btVector3 lb = toObject * b;
+        const btTransform turn(toObject.getBasis() * to.getBasis());
+        Triangles triangles(ball, from, to, query, object, shape, pose);
+        triangles.m_hitFraction = query.m_closestHitFraction;
+        triangles.m_allowedPenetration = allowedPenetration;
+        triangles.a = la;
+        triangles.b = lb;
+        triangles.reach = SweepReach(ball.getRadius(), shape.getMargin());
+        btVector3 boxLo, boxHi;
+        ball.getAabb(turn, boxLo, boxHi);
+        auto& mesh = const_cast<btConcaveShape&>(shape);
+        if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            static_cast<btBvhTriangleMeshShape&>(mesh).performConvexcast(&triangles, la, lb, boxLo, boxHi);
+            return;
+        }
+        btVector3 lo = la, hi = la;
+        lo.setMin(lb);
+        hi.setMax(lb);
+        mesh.processAllTriangles(&triangles, lo + boxLo, hi + boxHi);
+    }
+};
+
+}  // namespace
 
 btScalar SweepReach(btScalar radius, btScalar shapeMargin) {
     return radius * kRadiusSlack + shapeMargin + kSlack;
@@ -326,20 +352,10 @@ bool SegmentFarFromTriangle(const btVector3& a, const btVector3& b, const btVect
     return true;
 }
 
-void SweepSphere(btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
+void SweepSphere(const btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
                  const btTransform& to, SweepQuery& query, btScalar allowedPenetration) {
-    // The box round the ball as Bullet's sweep works it out (turning included).
-    btVector3 boxLo, boxHi;
-    {
-        btVector3 linear, angular;
-        btTransformUtil::calculateVelocity(from, to, btScalar(1), linear, angular);
-        btTransform turn;
-        turn.setIdentity();
-        turn.setRotation(from.getRotation());
-        sphere.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, btScalar(1), boxLo, boxHi);
-    }
     Walk walk(sphere, from, to, query, allowedPenetration);
-    broadphase.rayTest(from.getOrigin(), to.getOrigin(), walk, boxLo, boxHi);
+    walk.Run(broadphase);
 }
 
 }  // namespace platform::physics_detail

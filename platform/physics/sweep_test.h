@@ -19,13 +19,8 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
 // Sweeps `sphere`, unturned, from `from` to `to` through the objects of `broadphase`, handing
 // `query` the same results in the same order as btCollisionWorld::convexSweepTest does. Objects'
 // poses are turns and moves only (no scale), as the world sets them.
-void SweepSphere(btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
+void SweepSphere(const btDbvtBroadphase& broadphase, const btSphereShape& sphere, const btTransform& from,
                  const btTransform& to, SweepQuery& query, btScalar allowedPenetration = 0);
-
-// Whether nothing `query` counts comes within reach of a ball of `radius` on the path from `a` to
-// `b`: then SweepSphere would hand it nothing. Any order, no Bullet sweep; false when in doubt.
-bool SweepClear(const btDbvtBroadphase& broadphase, const btVector3& a, const btVector3& b, btScalar radius,
-                const SweepQuery& query);
 
 // How far beyond a shape's surface Bullet's sweep can still report the ball touching it: the ball's
 // radius, the margins Bullet rounds shapes with, and slack for its iterations.

@@ -1,8 +1,8 @@
 // The world's sphere sweep against Bullet's own: over a scene of a bumpy mesh, boxes (one tilted),
 // a ball, a capsule, a hull and a two-part body, every result Bullet's sweep hands on comes in the
 // same order with the same bits, whether the query keeps the nearest or collects all, leaves
-// objects or parts out, or a static object moved; the clear test never passes a sweep that meets
-// something; and a triangle is only called far from a segment when it is.
+// objects or parts out, or a static object moved; and a triangle is only called far from a segment
+// when it is.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
@@ -22,7 +22,6 @@
 namespace {
 
 using platform::physics_detail::SegmentFarFromTriangle;
-using platform::physics_detail::SweepClear;
 using platform::physics_detail::SweepQuery;
 using platform::physics_detail::SweepSphere;
 
@@ -170,7 +169,7 @@ std::vector<Sweep> Sweeps() {
 
 // Runs every sweep both ways under the given leave-outs and compares what each handed on.
 void ExpectSameAsBullet(Scene& scene, const std::set<const btCollisionObject*>& leftOut,
-                        const std::set<int>& partsLeftOut, int& met, int& clear) {
+                        const std::set<int>& partsLeftOut, int& met, int& missed) {
     for (const Sweep& w : Sweeps())
         for (bool all : {false, true}) {
             SCOPED_TRACE(w.name + (all ? ", all" : ", nearest"));
@@ -183,39 +182,35 @@ void ExpectSameAsBullet(Scene& scene, const std::set<const btCollisionObject*>& 
             ASSERT_EQ(ours.results.size(), bullet.results.size());
             EXPECT_TRUE(ours.results == bullet.results);
             EXPECT_EQ(ours.m_closestHitFraction, bullet.m_closestHitFraction);
-            if (SweepClear(scene.broadphase, w.from, w.to, w.radius, ours)) {
-                EXPECT_TRUE(bullet.results.empty());
-                ++clear;
-            }
-            met += bullet.results.empty() ? 0 : 1;
+            (bullet.results.empty() ? missed : met) += 1;
         }
 }
 
 TEST(SphereSweep, HandsOnWhatBulletsSweepHandsOn) {
     Scene scene;
-    int met = 0, clear = 0;
-    ExpectSameAsBullet(scene, {}, {}, met, clear);
-    // Only worth anything if plenty of sweeps meet something and plenty are found clear.
+    int met = 0, missed = 0;
+    ExpectSameAsBullet(scene, {}, {}, met, missed);
+    // Only worth anything if plenty of sweeps meet something and plenty meet nothing.
     EXPECT_GT(met, 150);
-    EXPECT_GT(clear, 150);
+    EXPECT_GT(missed, 150);
 }
 
 TEST(SphereSweep, ObjectsAndPartsLeftOutAreLeftOutAlike) {
     Scene scene;
-    int met = 0, clear = 0;
-    ExpectSameAsBullet(scene, {scene.mesh}, {}, met, clear);
-    ExpectSameAsBullet(scene, {scene.tilted}, {0}, met, clear);
-    ExpectSameAsBullet(scene, {}, {0, 1}, met, clear);
+    int met = 0, missed = 0;
+    ExpectSameAsBullet(scene, {scene.mesh}, {}, met, missed);
+    ExpectSameAsBullet(scene, {scene.tilted}, {0}, met, missed);
+    ExpectSameAsBullet(scene, {}, {0, 1}, met, missed);
 }
 
 TEST(SphereSweep, StaticObjectsMovedAreMetWhereTheyAreNow) {
     Scene scene;
-    int met = 0, clear = 0;
+    int met = 0, missed = 0;
     scene.tilted->setWorldTransform(btTransform(btQuaternion(btVector3(1, 0, 0), 0.4f), btVector3(3, 1, -6)));
     scene.mesh->setWorldTransform(btTransform(btQuaternion(btVector3(0, 0, 1), 0.2f), btVector3(-8, 1, -12)));
     scene.world.updateSingleAabb(scene.tilted);
     scene.world.updateSingleAabb(scene.mesh);
-    ExpectSameAsBullet(scene, {}, {}, met, clear);
+    ExpectSameAsBullet(scene, {}, {}, met, missed);
 }
 
 // The shortest distance from a segment to a triangle by brute force: a fine grid over both.
