@@ -1466,8 +1466,8 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     SweepCallback cb(rules, false);
     const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
     btSphereShape sphere(radius);
-    const btTransform from(btQuaternion::getIdentity(), a);
-    const btTransform to(btQuaternion::getIdentity(), b);
+    const btTransform from(btMatrix3x3::getIdentity(), a);
+    const btTransform to(btMatrix3x3::getIdentity(), b);
     SweepSphere(impl_->broadphase, sphere, from, to, cb);
     if (!cb.best.collider) return false;
     hit = ToHit(cb.best, origin, dir, reach, true);
@@ -1490,8 +1490,8 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
     SweepCallback cb(rules, true);
     const btVector3 a = ToBt(origin), b = ToBt(origin + dir * reach);
     btSphereShape sphere(radius);
-    const btTransform from(btQuaternion::getIdentity(), a);
-    const btTransform to(btQuaternion::getIdentity(), b);
+    const btTransform from(btMatrix3x3::getIdentity(), a);
+    const btTransform to(btMatrix3x3::getIdentity(), b);
     SweepSphere(impl_->broadphase, sphere, from, to, cb);
     return NearestPerCollider(cb.found, origin, dir, reach, true);
 }

@@ -327,18 +327,24 @@ btScalar SweepReach(btScalar radius, btScalar shapeMargin) {
 }
 
 bool SegmentFarFromTriangle(const btVector3& a, const btVector3& b, const btVector3* t, btScalar reach) {
+    // Cheapest first: both ends on one side of the plane (a road under the path), then the box.
+    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    const btScalar len = n.length();
+    const bool flat = !(len > btScalar(1e-9));
+    btScalar da = 0, db = 0;
+    if (!flat) {
+        da = n.dot(a - t[0]) / len;
+        db = n.dot(b - t[0]) / len;
+        if ((da > reach && db > reach) || (da < -reach && db < -reach)) return true;
+    }
     btVector3 lo = t[0], hi = t[0];
     lo.setMin(t[1]);
     lo.setMin(t[2]);
     hi.setMax(t[1]);
     hi.setMax(t[2]);
     if (!NearBox(a, b, lo, hi, reach)) return true;
-    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
-    const btScalar len = n.length();
     const btScalar reach2 = reach * reach;
-    if (len > btScalar(1e-9)) {
-        const btScalar da = n.dot(a - t[0]) / len, db = n.dot(b - t[0]) / len;
-        if ((da > reach && db > reach) || (da < -reach && db < -reach)) return true;
+    if (!flat) {
         // Through the face, or an end above it: the nearest point may lie inside the face.
         if ((da <= 0 && db >= 0) || (da >= 0 && db <= 0)) {
             if (da != db && InsideTriangle(a + (b - a) * (da / (da - db)), t, n)) return false;
