@@ -1,6 +1,7 @@
 #include "opponents/MapManager.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "opponents/MyAI.h"
 #include "platform/core/engine.h"
@@ -75,6 +76,10 @@ MapManager::Kept& MapManager::KeptFor(Node* n, float xRotOffset, size_t slot) {
 }
 
 platform::Quat MapManager::Above(platform::Quat q, platform::Quat pitchThenRoll) {
+    return glm::normalize(Unrolled(q) * pitchThenRoll);
+}
+
+platform::Quat MapManager::Unrolled(platform::Quat q) {
     // Heading, pitch and roll are turns about up, right and forward, one after the other, so the
     // rotation without its roll is the rotation turned back by its roll about forward. The roll's
     // cosine and sine come straight from where the rotation takes right and up.
@@ -93,7 +98,7 @@ platform::Quat MapManager::Above(platform::Quat q, platform::Quat pitchThenRoll)
         ch = s / (2.0f * sh);
     }
     const platform::Quat unroll(ch, 0.0f, 0.0f, -sh);
-    return glm::normalize(q * unroll * pitchThenRoll);
+    return q * unroll;
 }
 
 void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float xRotOffset) {
@@ -118,7 +123,13 @@ void MapManager::UpdateObjWithPlayer(Node* objToUpdate, Node* objToFollow, float
         const Vec3 follow = platform::math::ToEuler(q);
         turn = platform::math::FromEuler(Vec3(follow.x + xRotOffset, follow.y, kept.roll));
     } else {
-        turn = Above(q, kept.turn);
+        // The map camera and the player's marker follow the same car: its rotation is unrolled once.
+        if (!unrolledMade_ || std::memcmp(&q, &unrolledOf_, sizeof q) != 0) {
+            unrolledMade_ = true;
+            unrolledOf_ = q;
+            unrolled_ = Unrolled(q);
+        }
+        turn = glm::normalize(unrolled_ * kept.turn);
     }
     if (carried)
         objToUpdate->SetRotation(turn);

@@ -35,6 +35,8 @@ public:
     // (a pitch, then a roll of the marker's own) stands for: what the Euler angles of `follow`,
     // the offset and the roll give, worked out without turning the rotation into angles and back.
     static platform::Quat Above(platform::Quat follow, platform::Quat pitchThenRoll);
+    // The first part of Above: `follow` normalised and turned back by its roll.
+    static platform::Quat Unrolled(platform::Quat follow);
 
     void OnCreate() override;
     void OnLateUpdate() override;
@@ -54,6 +56,10 @@ private:
     void UpdateObjWithPlayer(platform::Node* objToUpdate, platform::Node* objToFollow, float xRotOffset,
                              size_t slot);
     std::vector<Kept> kept_;
+    // The last rotation unrolled (compared bit for bit) and what Unrolled gave for it.
+    bool unrolledMade_ = false;
+    platform::Quat unrolledOf_{0, 0, 0, 0};
+    platform::Quat unrolled_{0, 0, 0, 0};
 };
 
 }  // namespace VelmorGameSet

@@ -216,6 +216,14 @@ constexpr float kEasyScale = 3.0f;
 constexpr float kHardScale = 1.5f;
 }  // namespace
 
+platform::Quat MyAI::WheelTurn(float degrees) {
+    // FromEuler of a pitch alone, without its two turns by nothing: the product with them changes
+    // no bit of the pitch, so the pitch is normalised as it is.
+    const float half = degrees * platform::math::kDeg2Rad * 0.5f;
+    if (half == 0.0f || !std::isfinite(half)) return platform::math::FromEuler(Vec3(degrees, 0.0f, 0.0f));
+    return glm::normalize(platform::Quat(std::cos(half), std::sin(half), 0.0f, 0.0f));
+}
+
 float MyAI::DifficultyPaceOffset(float levelOffset, int aiCmplx) {
     if (aiCmplx == 1) return levelOffset;
     const float size = std::max(std::fabs(levelOffset), kMinDifficultyOffset);
@@ -272,7 +280,7 @@ void MyAI::OnLateUpdate() {
     }
 
     // One turn for all four, as each wheel's Rotate would work it out.
-    const platform::Quat spin = platform::math::FromEuler(Vec3(-2.0f * pace, 0.0f, 0.0f));
+    const platform::Quat spin = WheelTurn(-2.0f * pace);
     for (auto& ref : wheels)
         if (Node* wheel = ref.get()) wheel->SetLocalRotation(wheel->localRotation() * spin);
 

@@ -33,6 +33,8 @@ public:
 
     // The level's pace offset under the chosen difficulty (aiCmplx 0 easy, 1 medium, 2 hard).
     static float DifficultyPaceOffset(float levelOffset, int aiCmplx);
+    // The wheels' turn of a frame about their axles: math::FromEuler of (degrees, 0, 0), bit for bit.
+    static platform::Quat WheelTurn(float degrees);
 
     PlayerInfo playerInfo;
     platform::Ref<platform::Node> raycastOrigin;        // origin and direction of the look-ahead ray

@@ -466,8 +466,12 @@ void GameManager::WatchCar() {
         return;
     }
     const float dt = platform::Time::deltaTime();
-    const float levelness = std::cos(std::clamp(upsetAngle, 0.0f, 180.0f) * platform::math::kDeg2Rad);
-    upsetFor_ = car->up().y < levelness ? upsetFor_ + dt : 0.0f;
+    // The angle's cosine is worked out again only when the angle is changed.
+    if (!(upsetAngle == levelnessOf_)) {
+        levelnessOf_ = upsetAngle;
+        levelness_ = std::cos(std::clamp(upsetAngle, 0.0f, 180.0f) * platform::math::kDeg2Rad);
+    }
+    upsetFor_ = car->up().y < levelness_ ? upsetFor_ + dt : 0.0f;
 
     if (!centreLine_ && waypointManagers && waypointManagers->childCount() > 0) {
         Node* set = waypointManagers->GetChild(MyGlobalValues::selectedMap % waypointManagers->childCount());
@@ -622,6 +626,8 @@ void GameManager::HandleRaceKeys() {
     if (!buttons || !buttons->enabled() || MyGlobalValues::isRaceFinish) return;
     using platform::Input;
     using platform::Key;
+    // Nearly every frame no key went down at all: one question answers all four.
+    if (!Input::anyKeyDown()) return;
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::P)) {
         TogglePause();
         return;

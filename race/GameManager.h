@@ -6,6 +6,7 @@
 // the car tuning and the race's sounds. Other behaviours reach it through Instance.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,8 @@ private:
     void WatchCar();
     void AutoRespawn();
     float upsetFor_ = 0.0f;
+    float levelnessOf_ = std::numeric_limits<float>::quiet_NaN();  // the upsetAngle levelness_ is for
+    float levelness_ = 0.0f;                                       // how far up a level car's up points
     float offTrackFor_ = 0.0f;
     float sinceTrackLook_ = 0.0f;
     float lastOffBy_ = 0.0f;  // m from the centre line at the last look

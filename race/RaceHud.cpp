@@ -67,9 +67,16 @@ void RaceHud::OnLateUpdate() {
     if (!manager || !manager->setUpDone()) return;
 
     if (platform::UiText* text = lapText.get()) {
-        const std::string lap =
-            LapText(manager->_lapCounter, MyGlobalValues::totalLaps, MyGlobalValues::selectedMode != 1);
-        if (text->text != lap) text->SetText(lap);
+        // The read-out is made again only when what it shows changed; it is put back whenever the
+        // text differs from it, as before.
+        const int lap = manager->_lapCounter, total = MyGlobalValues::totalLaps;
+        const bool counted = MyGlobalValues::selectedMode != 1;
+        if (!lapMade_ || lap != lapShown_.lap || total != lapShown_.total || counted != lapShown_.counted) {
+            lapMade_ = true;
+            lapShown_ = {lap, total, counted};
+            lapString_ = LapText(lap, total, counted);
+        }
+        if (text->text != lapString_) text->SetText(lapString_);
     }
 
     sinceRanked_ += platform::Time::unscaledDeltaTime();

@@ -3,6 +3,7 @@
 // the cars further on (opponents that have finished first).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -48,6 +49,14 @@ private:
         Progress progress;
     };
     Tracked* Track(platform::Node* car);
+
+    struct LapShown {
+        int lap = 0, total = 0;
+        bool counted = false;
+    };
+    bool lapMade_ = false;
+    LapShown lapShown_;
+    std::string lapString_;  // the lap read-out for lapShown_
 
     platform::Ref<platform::FollowerPath> path_;
     std::vector<Tracked> tracked_;

@@ -2,7 +2,9 @@
 // the hit sequence, and the finish record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "opponents/AICarController.h"
@@ -132,6 +134,36 @@ TEST(DifficultyPaceOffset, MediumIsTheLevelsOffsetEasyBehindHardAhead) {
     for (auto& c : cases)
         EXPECT_FLOAT_EQ(MyAI::DifficultyPaceOffset(c.level, c.aiCmplx), c.offset)
             << c.level << " at " << c.aiCmplx;
+}
+
+// The wheels' turn is FromEuler's, bit for bit (zeros' signs too), for any angle a pace can give.
+TEST(WheelTurn, IsFromEulersPitchBitForBit) {
+    std::vector<float> angles = {0.0f,
+                                 -0.0f,
+                                 1e-30f,
+                                 -1e-30f,
+                                 1e-7f,
+                                 90.0f,
+                                 -90.0f,
+                                 180.0f,
+                                 -180.0f,
+                                 360.0f,
+                                 -360.0f,
+                                 540.0f,
+                                 -720.0f,
+                                 1e6f,
+                                 -3e7f,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (float a = -1000.0f; a <= 1000.0f; a += 0.0137f) angles.push_back(a);
+    for (float a : {-360.0f, -180.0f, 180.0f, 360.0f}) {
+        float b = a;
+        for (int i = 0; i < 64; ++i) angles.push_back(b = std::nextafter(b, 0.0f));
+    }
+    for (float a : angles) {
+        const Quat want = math::FromEuler(Vec3(a, 0.0f, 0.0f)), got = MyAI::WheelTurn(a);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << a;
+    }
 }
 
 TEST_F(Racer, PlayerNitroHalvesThePaceAndTheAnswerAddsItsOwnBurst) {

@@ -134,6 +134,29 @@ TEST(MinimapMarker, TurnsAsTheCarsAnglesPlusTheOffsetWouldTurnIt) {
         }
 }
 
+// Each marker turns with its own car, whether cars share a rotation in a frame or not, and as
+// rotations come back to ones seen before.
+TEST_F(Minimap, EachMarkerTurnsWithItsOwnCarFrameAfterFrame) {
+    AddOpponents(3);
+    map->ShowAICarsMapIcon();
+    RunFor(2.1);
+    const Vec3 frames[][4] = {
+        // player, then the three opponents
+        {{0, 30, 0}, {0, 30, 0}, {10, 200, 0}, {0, 30, 0}},
+        {{0, 30, 0}, {-20, 90, 0}, {0, 30, 0}, {10, 200, 0}},
+        {{10, 200, 0}, {10, 200, 0}, {10, 200, 0}, {-20, 90, 0}},
+        {{0, 30, 0}, {0, 30, 0}, {10, 200, 0}, {0, 30, 0}},
+    };
+    for (const auto& f : frames) {
+        player->SetEulerAngles(f[0]);
+        for (int i = 0; i < 3; ++i) opponents[i]->node()->SetEulerAngles(f[i + 1]);
+        Frames(1);
+        ExpectRotation(cam, Vec3(f[0].x + 40, f[0].y, 0));
+        ExpectRotation(playerIcon, Vec3(f[0].x + 80, f[0].y, 15));
+        for (int i = 0; i < 3; ++i) ExpectRotation(icons[i], Vec3(f[i + 1].x + 90, f[i + 1].y, 0));
+    }
+}
+
 // Nose straight up, heading and roll are one: the marker goes by the angles as they are read.
 TEST_F(Minimap, ACarStandingOnItsTailStillPlacesItsMarker) {
     AddOpponents(1);

@@ -169,13 +169,16 @@ TEST_F(Respawn, AnUpsetOrStrayedCarIsPutBackOnItsWheels) {
         Vec3 euler;
         Vec3 at;
         bool paused;
-        double seconds;  // until the pick-up, or -1 for never
+        double seconds;        // until the pick-up, or -1 for never
+        float upsetAngle = 0;  // set once the race has been watched a frame (0: left as it is)
     } cases[] = {
         {"on its roof", {0, 0, 180}, {0, 1, 10}, false, 2.0},
         {"on its side", {0, 30, 90}, {0, 1, 10}, false, 2.0},
         {"upright on the road", {0, 20, 0}, {3, 1, 10}, false, -1},
         {"off the road", {0, 0, 0}, {40, 1, 10}, false, 1.0},
         {"on its roof while paused", {0, 0, 180}, {0, 1, 10}, true, -1},
+        {"leaning 70 degrees, the angle raised to 80 mid-race", {0, 0, 70}, {0, 1, 10}, false, -1, 80},
+        {"leaning 50 degrees, the angle lowered to 40 mid-race", {0, 0, 50}, {0, 1, 10}, false, 2.0, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -197,6 +200,10 @@ TEST_F(Respawn, AnUpsetOrStrayedCarIsPutBackOnItsWheels) {
         Node* zone = PassZone({0, 1, 60}, 0);
         pp.car->SetPositionAndRotation(c.at, math::FromEuler(c.euler));
         if (c.paused) engine->SetTimeScale(0);
+        if (c.upsetAngle > 0) {
+            Frames(1);
+            parts.manager->upsetAngle = c.upsetAngle;
+        }
         const double start = engine->time();
         double picked = -1;
         for (int i = 0; i < 4 * 60 && picked < 0; ++i) {
