@@ -137,7 +137,12 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     dtNavMeshQuery* q = mesh.impl_->query;
     const dtQueryFilter* filter = &mesh.impl_->filter;
 
-    if (movedVersion_ != version_ || !StaysPut(mesh, position)) {
+    // A follow to the point the last one went to, from the corridor that one left as it found,
+    // would start from the same corridor again and end the same way: nothing to do.
+    const bool followedIdly = movedVersion_ == version_ && idleVersion_ == version_ &&
+                              position.x == movedTo_.x && position.y == movedTo_.y &&
+                              position.z == movedTo_.z;
+    if (!followedIdly && (movedVersion_ != version_ || !StaysPut(mesh, position))) {
         // Where the follow cannot be shown to change nothing (the agent beside the corridor, held
         // back by an edge), the corridor is compared: most of the time it stays where it was.
         std::vector<dtPolyRef>& before = PathScratch();
@@ -145,10 +150,11 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
         float beforePos[3];
         std::memcpy(beforePos, corridor_->getPos(), sizeof beforePos);
         corridor_->movePosition(&position.x, q, filter);
-        if (std::memcmp(beforePos, corridor_->getPos(), sizeof beforePos) != 0 ||
-            !SamePath(before, *corridor_))
-            Changed();
+        const bool moved = std::memcmp(beforePos, corridor_->getPos(), sizeof beforePos) != 0 ||
+                           !SamePath(before, *corridor_);
+        if (moved) Changed();
         movedVersion_ = version_;
+        idleVersion_ = moved ? 0 : version_;
         movedTo_ = position;
     }
     if (HorizontalDistance(ToVec3(corridor_->getPos()), position) > kFollowSlack) {

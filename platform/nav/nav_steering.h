@@ -83,6 +83,7 @@ private:
     // version it was found on.
     uint64_t version_ = 1;
     uint64_t movedVersion_ = 0;  // the corridor as the last follow to movedTo_ left it
+    uint64_t idleVersion_ = 0;   // ... when that follow left it as it was (0: it moved it)
     Vec3 movedTo_{0.0f};
     uint64_t cornersVersion_ = 0;  // the corners below were found on this version
     int cornerCount_ = 0;
