@@ -271,6 +271,35 @@ bool NavSteering::StaysPut(const NavMesh& mesh, Vec3 position) const {
     return std::find(path + 1, path + count, path[0]) == path + count;
 }
 
+bool NavSteering::StandsOnCorridor(const NavMesh& mesh, Vec3 position,
+                                   const NavSteeringParams& params) const {
+    if (!hasPath_ || meshId_ != mesh.id() || !Finite(position) || corridor_->getPathCount() <= 0)
+        return false;
+    // The mesh's search box for the agent, as IsOnMesh makes it; a search it remembers is quicker.
+    const Vec3 ext = AgentExtents(params);
+    const Vec3 box(std::abs(ext.x), std::abs(ext.y), std::abs(ext.x));
+    if (mesh.impl_->Remembers(&position.x, &box.x)) return false;
+    const dtPolyRef ref = corridor_->getPath()[0];
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.impl_->mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    // The walkable filter's test (Detour's default one).
+    const dtQueryFilter& filter = mesh.impl_->filter;
+    if (poly->getType() != DT_POLYTYPE_GROUND || (poly->flags & filter.getIncludeFlags()) == 0 ||
+        (poly->flags & filter.getExcludeFlags()) != 0)
+        return false;
+    // The height there is found only when the point is over the polygon.
+    float height = 0;
+    if (dtStatusFailed(mesh.impl_->query->getPolyHeight(ref, &position.x, &height))) return false;
+    // The nearest-polygon search scores a polygon a point is over by how far the point is above or
+    // below it beyond climbing height, as Detour works it out: nothing here. So this polygon lies
+    // in the search box (no climb reaches past the box's height) and the best found scores nothing
+    // too: the point is over it within its climbing height, or on its edge. Either is on the mesh.
+    const float beyond = std::abs(position.y - height) - tile->header->walkableClimb;
+    if (beyond > 0) return false;
+    return mesh.impl_->MaxClimb() <= box.y;
+}
+
 Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params) {
     if (!Finite(from) || !Finite(to)) return from;
     dtNavMeshQuery* q = mesh.impl_->query;
