@@ -94,7 +94,8 @@ bool NavAgent::isOnNavMesh() const {
     const bool same = onMeshId_ == mesh->id() && at.x == onMeshAt_.x && at.y == onMeshAt_.y &&
                       at.z == onMeshAt_.z && ext.x == onMeshExtents_.x && ext.y == onMeshExtents_.y;
     if (!same) {
-        onMesh_ = mesh->IsOnMesh(at, ext.x, ext.y);
+        // Standing on its corridor, the agent is known to be on the mesh without searching it.
+        onMesh_ = steering_.StandsOnCorridor(*mesh, at, Params()) || mesh->IsOnMesh(at, ext.x, ext.y);
         onMeshId_ = mesh->id();
         onMeshAt_ = at;
         onMeshExtents_ = ext;

@@ -137,7 +137,12 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     dtNavMeshQuery* q = mesh.impl_->query;
     const dtQueryFilter* filter = &mesh.impl_->filter;
 
-    if (movedVersion_ != version_ || !StaysPut(mesh, position)) {
+    // A follow to the point the last one went to, from the corridor that one left as it found,
+    // would start from the same corridor again and end the same way: nothing to do.
+    const bool followedIdly = movedVersion_ == version_ && idleVersion_ == version_ &&
+                              position.x == movedTo_.x && position.y == movedTo_.y &&
+                              position.z == movedTo_.z;
+    if (!followedIdly && (movedVersion_ != version_ || !StaysPut(mesh, position))) {
         // Where the follow cannot be shown to change nothing (the agent beside the corridor, held
         // back by an edge), the corridor is compared: most of the time it stays where it was.
         std::vector<dtPolyRef>& before = PathScratch();
@@ -145,10 +150,11 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
         float beforePos[3];
         std::memcpy(beforePos, corridor_->getPos(), sizeof beforePos);
         corridor_->movePosition(&position.x, q, filter);
-        if (std::memcmp(beforePos, corridor_->getPos(), sizeof beforePos) != 0 ||
-            !SamePath(before, *corridor_))
-            Changed();
+        const bool moved = std::memcmp(beforePos, corridor_->getPos(), sizeof beforePos) != 0 ||
+                           !SamePath(before, *corridor_);
+        if (moved) Changed();
         movedVersion_ = version_;
+        idleVersion_ = moved ? 0 : version_;
         movedTo_ = position;
     }
     if (HorizontalDistance(ToVec3(corridor_->getPos()), position) > kFollowSlack) {
@@ -263,6 +269,35 @@ bool NavSteering::StaysPut(const NavMesh& mesh, Vec3 position) const {
     }
     if (!dtPointInPolygon(&position.x, verts, nv)) return false;
     return std::find(path + 1, path + count, path[0]) == path + count;
+}
+
+bool NavSteering::StandsOnCorridor(const NavMesh& mesh, Vec3 position,
+                                   const NavSteeringParams& params) const {
+    if (!hasPath_ || meshId_ != mesh.id() || !Finite(position) || corridor_->getPathCount() <= 0)
+        return false;
+    // The mesh's search box for the agent, as IsOnMesh makes it; a search it remembers is quicker.
+    const Vec3 ext = AgentExtents(params);
+    const Vec3 box(std::abs(ext.x), std::abs(ext.y), std::abs(ext.x));
+    if (mesh.impl_->Remembers(&position.x, &box.x)) return false;
+    const dtPolyRef ref = corridor_->getPath()[0];
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.impl_->mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    // The walkable filter's test (Detour's default one).
+    const dtQueryFilter& filter = mesh.impl_->filter;
+    if (poly->getType() != DT_POLYTYPE_GROUND || (poly->flags & filter.getIncludeFlags()) == 0 ||
+        (poly->flags & filter.getExcludeFlags()) != 0)
+        return false;
+    // The height there is found only when the point is over the polygon.
+    float height = 0;
+    if (dtStatusFailed(mesh.impl_->query->getPolyHeight(ref, &position.x, &height))) return false;
+    // The nearest-polygon search scores a polygon a point is over by how far the point is above or
+    // below it beyond climbing height, as Detour works it out: nothing here. So this polygon lies
+    // in the search box (no climb reaches past the box's height) and the best found scores nothing
+    // too: the point is over it within its climbing height, or on its edge. Either is on the mesh.
+    const float beyond = std::abs(position.y - height) - tile->header->walkableClimb;
+    if (beyond > 0) return false;
+    return mesh.impl_->MaxClimb() <= box.y;
 }
 
 Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params) {

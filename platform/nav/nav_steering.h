@@ -47,6 +47,11 @@ public:
     // where it ends, at the surface height. Off the mesh it stays at `from`.
     Vec3 MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params);
 
+    // True when an agent at `position` is sure to count as on `mesh` (NavMesh::IsOnMesh with
+    // AgentExtents) from its corridor alone: it stands over the corridor's first polygon within
+    // climbing height of it. False tells nothing; ask the mesh.
+    bool StandsOnCorridor(const NavMesh& mesh, Vec3 position, const NavSteeringParams& params) const;
+
     bool hasPath() const { return hasPath_; }
     NavPathStatus pathStatus() const { return hasPath_ ? status_ : NavPathStatus::Invalid; }
     Vec3 destination() const { return destination_; }  // as requested
@@ -83,6 +88,7 @@ private:
     // version it was found on.
     uint64_t version_ = 1;
     uint64_t movedVersion_ = 0;  // the corridor as the last follow to movedTo_ left it
+    uint64_t idleVersion_ = 0;   // ... when that follow left it as it was (0: it moved it)
     Vec3 movedTo_{0.0f};
     uint64_t cornersVersion_ = 0;  // the corners below were found on this version
     int cornerCount_ = 0;

@@ -232,6 +232,24 @@ float FollowerPath::DistanceOfWaypoint(int index) const {
 
 int FollowerPath::WaypointBefore(float d, int hint) const {
     Rebuild();
+    return WaypointBuilt(d, hint);
+}
+
+bool FollowerPath::Advance(float& distance, float by, bool loop, int& waypoint, bool& ended) const {
+    Rebuild();
+    if (length_ <= 0) return false;
+    float next = distance + by;
+    ended = false;
+    if ((!closed || !loop) && next >= length_) {
+        next = length_;
+        ended = true;
+    }
+    distance = closed && loop ? Wrapped(next) : next;
+    waypoint = WaypointBuilt(distance, waypoint);
+    return true;
+}
+
+int FollowerPath::WaypointBuilt(float d, int hint) const {
     if (waypointDistances_.empty()) return 0;
     d = Wrapped(d);
     const float x = d + 1e-4f;

@@ -32,6 +32,11 @@ public:
     // Index of the last waypoint at or before this distance.
     // `hint`: a waypoint index it is likely to be (or be just before); any value gives the same.
     int WaypointBefore(float distance, int hint = -1) const;
+    // A follower's move in one look at the waypoints: `distance` goes on by `by` (round a closed
+    // path when `loop`; otherwise up to the end, where `ended` is set), then `waypoint` becomes
+    // the last waypoint at or before it (looked for first where it was). False, changing nothing,
+    // on a path of no length. The same as length, WrapDistance and WaypointBefore one by one.
+    bool Advance(float& distance, float by, bool loop, int& waypoint, bool& ended) const;
     // Distance along the path of the point closest to `p`.
     float ClosestDistance(Vec3 p) const;
     float WrapDistance(float distance) const;
@@ -55,6 +60,7 @@ private:
     // `at` is the index found.
     float Wrapped(float distance) const;
     Vec3 PointBuilt(float distance, size_t hint, size_t* at) const;
+    int WaypointBuilt(float distance, int hint) const;
     float TangentStep() const { return std::max(0.05f, length_ * 0.001f); }
     void BuildBlocks() const;
     Vec3 Spline(int segment, float t) const;

@@ -64,18 +64,10 @@ void PathFollower::Place() {
 void PathFollower::OnUpdate() {
     FollowerPath* p = path.get();
     if (!moving_ || paused_ || !p) return;
-    const float len = p->length();
-    if (len <= 0) return;
-    float next = distance_ + speed * Time::deltaTime();
-    if (!p->closed || !loop) {
-        if (next >= len) {
-            next = len;
-            moving_ = false;
-        }
-    }
     const int before = lastWaypoint_;
-    distance_ = p->closed && loop ? p->WrapDistance(next) : next;
-    lastWaypoint_ = p->WaypointBefore(distance_, before);
+    bool ended = false;
+    if (!p->Advance(distance_, speed * Time::deltaTime(), loop, lastWaypoint_, ended)) return;
+    if (ended) moving_ = false;
     Place();
     if (lastWaypoint_ != before && onWaypointReached) onWaypointReached(lastWaypoint_);
 }

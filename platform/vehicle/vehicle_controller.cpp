@@ -449,11 +449,15 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
         }
         // The damper reads the body's motion over the ground rather than the change of the ray's
         // length, which carries the casts' rounding noise.
-        const Vec3 centre = car->TransformPoint(w.mountLocal) - up * (travel - w.compression);
+        // rays[i].origin is the mount in the world, as the car stands this step.
+        const Vec3 centre = rays[i].origin - up * (travel - w.compression);
         Vec3 groundVelocity(0.0f);
         if (RigidBody* other = hits[i].rigidbody(); other && other != &body)
             groundVelocity = other->GetPointVelocity(w.contactPoint);
-        const float compressionSpeed = -glm::dot(body.GetPointVelocity(centre) - groundVelocity, up);
+        // Forces go in at the wheel's centre; the slip is measured there too, so each tyre damps
+        // the very motion it pushes against.
+        const Vec3 pv = body.GetPointVelocity(centre) - groundVelocity;
+        const float compressionSpeed = -glm::dot(pv, up);
         const float springForce = suspensionSpring * w.compression + suspensionDamper * compressionSpeed;
         w.load = std::max(springForce, 0.0f);
 
@@ -464,9 +468,6 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
         fwd = glm::normalize(fwd);
         const Vec3 side = glm::normalize(glm::cross(n, fwd));  // the wheel's right on the ground
 
-        // Forces go in at the wheel's centre; the slip is measured there too, so each tyre damps
-        // the very motion it pushes against.
-        const Vec3 pv = body.GetPointVelocity(centre) - groundVelocity;
         const float vLong = glm::dot(pv, fwd);
         const float vLat = glm::dot(pv, side);
 

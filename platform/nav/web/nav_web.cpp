@@ -364,6 +364,10 @@ void NavSteering::Update(const NavMesh& mesh, Vec3 position, const NavSteeringPa
     desiredVelocity_ = dir / dirLength * speed;
 }
 
+bool NavSteering::StandsOnCorridor(const NavMesh&, Vec3, const NavSteeringParams&) const {
+    return false;  // the module's corridor is not looked into: the mesh is always asked
+}
+
 Vec3 NavSteering::MoveAlongSurface(const NavMesh& mesh, Vec3 from, Vec3 to, const NavSteeringParams& params) {
     if (!Finite(from) || !Finite(to)) return from;
     const Vec3 ext = AgentExtents(params);

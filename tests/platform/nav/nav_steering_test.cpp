@@ -293,6 +293,15 @@ TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhenThingsChange) {
           {inWall, kDt},
           {beside, kDt},
           {beside, kDt}}},
+        {"held against the wall frame after frame, let go and pushed in again",
+         {{inWall, kDt},
+          {inWall, 0},
+          {inWall, kDt},
+          {inWall, 0},
+          {inWall, kDt},
+          {beside, 0},
+          {inWall, kDt},
+          {inWall, kDt}}},
         {"the destination moved, then moved back",
          {{start, kDt},
           {start, 0, &elsewhere},
@@ -316,6 +325,50 @@ TEST_F(NavSteeringTest, KeptQueriesAnswerAsAFreshSearchWhenThingsChange) {
         SCOPED_TRACE(c.name);
         ExpectSameAsFreshSearch(*wall, start, goal, c.calls);
     }
+}
+
+// Wherever the corridor says the agent stands on the mesh, the mesh's own search agrees: on a ramp,
+// a deck over a floor and the floor under it, at heights about the climb and the search box.
+TEST_F(NavSteeringTest, StandingOnTheCorridorIsStandingOnTheMesh) {
+    NavGeometry g;
+    AddFloor(g, Vec3(-15, 0, -15), Vec3(15, 0, 15));
+    AddFloor(g, Vec3(-5, 2.6f, -5), Vec3(5, 2.6f, 5));  // a deck, walkable above and below
+    const Vec3 ramp[4] = {{8, 0, -12}, {8, 2.0f, 2}, {13, 2.0f, 2}, {13, 0, -12}};
+    const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
+    g.Add(ramp, tris, Mat4(1.0f), true);
+    SetLogEcho(false);
+    auto mesh = NavMesh::Build(g, QuickSettings());
+    SetLogEcho(true);
+    ASSERT_TRUE(mesh);
+    const Vec3 ext = NavSteering::AgentExtents(Walker());
+    int standing = 0, notStanding = 0;
+    const std::pair<Vec3, Vec3> walks[] = {
+        {{-12, 0, -12}, {12, 0, 12}}, {{0, 2.6f, -4}, {0, 2.6f, 4}}, {{10.5f, 0, -11}, {10.5f, 2.0f, 1}}};
+    for (const auto& [from, to] : walks) {
+        NavSteering guide;
+        ASSERT_TRUE(guide.SetDestination(*mesh, from, to, Walker()));
+        Vec3 at = from;
+        for (int i = 0; i < 120; ++i) {
+            guide.Update(*mesh, at, Walker(), kDt);
+            for (const float dy :
+                 {-3.2f, -3.0f, -0.41f, -0.4f, -0.2f, 0.0f, 0.2f, 0.39f, 0.4f, 0.41f, 1.0f, 2.9f, 3.1f})
+                for (const float dx : {0.0f, 0.3f, -0.9f}) {
+                    const Vec3 p = at + Vec3(dx, dy, 0);
+                    if (guide.StandsOnCorridor(*mesh, p, Walker())) {
+                        ++standing;
+                        EXPECT_TRUE(mesh->IsOnMesh(p, ext.x, ext.y)) << p.x << " " << p.y << " " << p.z;
+                    } else {
+                        ++notStanding;
+                    }
+                }
+            at += guide.desiredVelocity() * 0.05f;
+        }
+    }
+    // Both answers were given, many times.
+    EXPECT_GT(standing, 100);
+    EXPECT_GT(notStanding, 100);
+    NavSteering none;
+    EXPECT_FALSE(none.StandsOnCorridor(*mesh, Vec3(0, 0, 0), Walker()));
 }
 
 }  // namespace

@@ -343,6 +343,60 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
     }
 }
 
+// A follower's move in one call lands where the length, the wrap and the waypoint search one by
+// one put it, to the bit: closed and open paths, looping or not, over the end either way, from a
+// good and a bad waypoint hint.
+TEST(PathAdvance, MovesAsLengthWrapAndWaypointBefore) {
+    struct Case {
+        const char* what;
+        std::vector<Vec3> waypoints;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}}, true},
+        {"open line", {{0, 0, 0}, {0, 0, 30}, {40, 1, 60}}, false},
+        {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}}, true},
+        {"one waypoint", {{5, 1, 5}}, true},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        Node* p = engine.CreateNode("Path");
+        for (size_t i = 0; i < c.waypoints.size(); ++i)
+            p->CreateChild("wp" + std::to_string(i))->SetPosition(c.waypoints[i]);
+        auto* path = p->AddComponent<FollowerPath>();
+        path->closed = c.closed;
+        const float len = path->length();
+        for (bool loop : {true, false})
+            for (float from : {0.0f, 0.3f * len, len - 0.5f, len})
+                for (float by : {0.0f, 0.37f, 2.0f, len, -0.6f})
+                    for (int hint : {0, 1, 3, -1}) {
+                        SCOPED_TRACE(std::string(c.what) + (loop ? " looping" : "") + " from " +
+                                     std::to_string(from) + " by " + std::to_string(by) + " hint " +
+                                     std::to_string(hint));
+                        float distance = from;
+                        int waypoint = hint;
+                        bool ended = false;
+                        const bool moved = path->Advance(distance, by, loop, waypoint, ended);
+                        ASSERT_EQ(moved, path->length() > 0);
+                        if (!moved) {
+                            EXPECT_EQ(distance, from);
+                            EXPECT_EQ(waypoint, hint);
+                            continue;
+                        }
+                        float next = from + by;
+                        bool plainEnded = false;
+                        if ((!path->closed || !loop) && next >= path->length()) {
+                            next = path->length();
+                            plainEnded = true;
+                        }
+                        const float plain = path->closed && loop ? path->WrapDistance(next) : next;
+                        EXPECT_EQ(distance, plain);
+                        EXPECT_EQ(ended, plainEnded);
+                        EXPECT_EQ(waypoint, path->WaypointBefore(plain));
+                    }
+    }
+}
+
 // A follower under a turned, scaled and moved parent stands where placing it by its position and
 // then its rotation along the path would put it, to the bit.
 TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
