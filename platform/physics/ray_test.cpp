@@ -136,6 +136,31 @@ public:
         return enter <= exit && enter < reach && exit > 0;
     }
 #endif
+    // Two boxes at once, each with the very arithmetic of Meets (the same verdicts and entries): bit 0
+    // says whether the ray meets the first, bit 1 the second.
+    unsigned MeetsTwo(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1, const btVector3& hi1,
+                      btScalar reach, btScalar& enter0, btScalar& enter1) const {
+#if defined(__SSE2__)
+        const __m128 a0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo0[0]), from_), inverse_);
+        const __m128 b0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi0[0]), from_), inverse_);
+        const __m128 a1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo1[0]), from_), inverse_);
+        const __m128 b1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi1[0]), from_), inverse_);
+        const __m128 near0 = _mm_min_ps(a0, b0), far0 = _mm_max_ps(a0, b0);
+        const __m128 near1 = _mm_min_ps(a1, b1), far1 = _mm_max_ps(a1, b1);
+        // Lanes 0 and 1 carry the two boxes: (x, y) then z, combined in Meets' order.
+        const __m128 nearXY = _mm_unpacklo_ps(near0, near1), nearZ = _mm_unpackhi_ps(near0, near1);
+        const __m128 farXY = _mm_unpacklo_ps(far0, far1), farZ = _mm_unpackhi_ps(far0, far1);
+        const __m128 in = _mm_max_ps(_mm_max_ps(nearXY, _mm_movehl_ps(nearXY, nearXY)), nearZ);
+        const __m128 out = _mm_min_ps(_mm_min_ps(farXY, _mm_movehl_ps(farXY, farXY)), farZ);
+        const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(in, out), _mm_cmplt_ps(in, _mm_set1_ps(reach))),
+                                     _mm_cmpgt_ps(out, _mm_setzero_ps()));
+        enter0 = _mm_cvtss_f32(in);
+        enter1 = _mm_cvtss_f32(_mm_shuffle_ps(in, in, 1));
+        return static_cast<unsigned>(_mm_movemask_ps(ok)) & 3u;
+#else
+        return (Meets(lo0, hi0, reach, enter0) ? 1u : 0u) | (Meets(lo1, hi1, reach, enter1) ? 2u : 0u);
+#endif
+    }
 
 private:
 #if defined(__SSE2__)
@@ -267,20 +292,19 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
 namespace {
 
 struct Walker : btBroadphaseRayCallback {
-    Walker(const btVector3& f, const btVector3& t, RayQuery& q)
-        : from(f), to(t), query(q), slabs(f, Inverse(f, t)) {
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q) : Walker(f, t, q, (t - f).normalized()) {}
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q, const btVector3& dir)
+        : from(f), to(t), query(q), slabs(f, Inverse(dir)) {
         fromT.setIdentity();
         fromT.setOrigin(from);
         toT.setIdentity();
         toT.setOrigin(to);
-        const btVector3 dir = (to - from).normalized();
-        m_rayDirectionInverse = Inverse(from, to);
+        m_rayDirectionInverse = Inverse(dir);
         for (int i = 0; i < 3; ++i) m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         m_lambda_max = dir.dot(to - from);
         UpdateReach();
     }
-    static btVector3 Inverse(const btVector3& from, const btVector3& to) {
-        const btVector3 dir = (to - from).normalized();
+    static btVector3 Inverse(const btVector3& dir) {
         btVector3 inv;
         for (int i = 0; i < 3; ++i)
             inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -405,35 +429,38 @@ struct Pending {
 void Walk(const btDbvt& tree, Walker& walker, std::vector<Pending>& stack) {
     btScalar enter = 0;
     if (!tree.m_root || !walker.Reaches(tree.m_root, enter)) return;
+    // Each internal node popped puts back at most two: the stack never holds more than the tree is
+    // deep plus one, and a tree of n leaves is at most n deep.
+    const size_t room = static_cast<size_t>(std::max(tree.m_leaves, 0)) + 2;
+    if (stack.size() < room) stack.resize(std::max<size_t>(64, room));
+    Pending* const pending = stack.data();
     size_t top = 0;
-    const auto push = [&](const btDbvtNode* n, btScalar at) {
-        if (top == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
-        stack[top++] = {n, at};
-    };
-    push(tree.m_root, enter);
+    pending[top++] = {tree.m_root, enter};
     while (top > 0) {
-        const Pending p = stack[--top];
+        const Pending p = pending[--top];
         if (p.enter > walker.Reach()) continue;  // a nearer hit came in after it was put aside
         const btDbvtNode* node = p.node;
         if (node->isleaf()) {
             if (!walker.process(static_cast<const btBroadphaseProxy*>(node->data))) return;
             continue;
         }
+        const btDbvtNode* c0 = node->childs[0];
+        const btDbvtNode* c1 = node->childs[1];
         btScalar e0 = 0, e1 = 0;
-        const bool in0 = walker.Reaches(node->childs[0], e0);
-        const bool in1 = walker.Reaches(node->childs[1], e1);
-        if (in0 && in1) {
+        const unsigned in = walker.slabs.MeetsTwo(c0->volume.Mins(), c0->volume.Maxs(), c1->volume.Mins(),
+                                                  c1->volume.Maxs(), walker.Reach(), e0, e1);
+        if (in == 3u) {
             if (e0 <= e1) {
-                push(node->childs[1], e1);
-                push(node->childs[0], e0);
+                pending[top++] = {c1, e1};
+                pending[top++] = {c0, e0};
             } else {
-                push(node->childs[0], e0);
-                push(node->childs[1], e1);
+                pending[top++] = {c0, e0};
+                pending[top++] = {c1, e1};
             }
-        } else if (in0) {
-            push(node->childs[0], e0);
-        } else if (in1) {
-            push(node->childs[1], e1);
+        } else if (in == 1u) {
+            pending[top++] = {c0, e0};
+        } else if (in == 2u) {
+            pending[top++] = {c1, e1};
         }
     }
 }
