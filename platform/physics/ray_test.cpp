@@ -215,19 +215,22 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     const __m128 base4 = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
     const __m128 scale4 = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i queryLo = _mm_setr_epi16(static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
-                                           static_cast<short>(qlo[2]), 0, 0, 0, 0, 0);
+    // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
+    // 0-2 ask lo <= the query's hi, lanes 3-5 the query's lo <= hi; the others always pass.
+    static_assert(sizeof(btQuantizedBvhNode) == 16);
     const __m128i queryHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
-                                           static_cast<short>(qhi[2]), -1, 0, 0, 0, 0);
-    const auto overlaps = [&](const btQuantizedBvhNode& node) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMin));
-        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMax));
-        const __m128i apart = _mm_or_si128(_mm_subs_epu16(queryLo, hi), _mm_subs_epu16(lo, queryHi));
-        return (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) & 0x3F) == 0x3F;
+                                           static_cast<short>(qhi[2]), -1, -1, -1, -1, -1);
+    const __m128i queryLo = _mm_setr_epi16(0, 0, 0, static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
+                                           static_cast<short>(qlo[2]), 0, 0);
+    const auto load = [](const btQuantizedBvhNode& node) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
     };
-    const auto unquantize4 = [&](const unsigned short* q) {
-        const __m128i wide = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
-        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(wide), scale4), base4);
+    const auto overlaps = [&](__m128i q) {
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(q, queryHi), _mm_subs_epu16(queryLo, q));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF;
+    };
+    const auto unquantize4 = [&](__m128i q) {
+        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, zero)), scale4), base4);
     };
 #else
     const auto unquantize = [&](const unsigned short* q) {
@@ -245,9 +248,8 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
         bool meets = false;
         btScalar enter;
 #if defined(__SSE2__)
-        if (overlaps(node))
-            meets = slabs.Meets(unquantize4(node.m_quantizedAabbMin), unquantize4(node.m_quantizedAabbMax),
-                                reach, enter);
+        if (const __m128i q = load(node); overlaps(q))
+            meets = slabs.Meets(unquantize4(q), unquantize4(_mm_srli_si128(q, 6)), reach, enter);
 #else
         if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
             meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
