@@ -240,10 +240,31 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
         return v;
     };
 #endif
+#if defined(__SSE2__)
+    const auto boxesMeet = [&](const btQuantizedBvhNode& node) { return overlaps(load(node)); };
+#else
+    const auto boxesMeet = [&](const btQuantizedBvhNode& node) {
+        return testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
+                                                     node.m_quantizedAabbMax) != 0;
+    };
+#endif
     const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    const auto after = [&](int i) { return i + (nodes[i].isLeafNode() ? 1 : nodes[i].getEscapeIndex()); };
+    // Down from the root while the ray's quantized box meets one child alone: the walk could enter
+    // nothing beside that child, and the ray's slab meets a node only if it meets every node above
+    // (each box holds its children's), so walking that child's part of the array alone tests the
+    // same triangles in the same order.
+    int begin = 0, stop = count;
+    while (!nodes[begin].isLeafNode() && boxesMeet(nodes[begin])) {
+        const int first = begin + 1, second = after(first);
+        const bool inFirst = boxesMeet(nodes[first]), inSecond = boxesMeet(nodes[second]);
+        if (inFirst == inSecond) break;
+        begin = inFirst ? first : second;
+        stop = after(begin);
+    }
     btScalar seen = hits.m_hitFraction;
     btScalar reach = lambdaMax;
-    for (int i = 0; i < count;) {
+    for (int i = begin; i < stop;) {
         const btQuantizedBvhNode& node = nodes[i];
         bool meets = false;
         btScalar enter;
