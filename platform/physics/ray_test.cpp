@@ -80,7 +80,7 @@ struct MeshHits : btTriangleRaycastCallback {
     }
     RayQuery& query;
     const btCollisionObject* object;
-    btMatrix3x3 basis;
+    const btMatrix3x3& basis;  // the object's own, which outlives the walk
     btScalar reportHit(const btVector3& normal, btScalar fraction, int partId, int triangleIndex) override {
         btCollisionWorld::LocalShapeInfo info;
         info.m_shapePart = partId;
@@ -255,13 +255,14 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     // (each box holds its children's), so walking that child's part of the array alone tests the
     // same triangles in the same order.
     int begin = 0, stop = count;
-    while (!nodes[begin].isLeafNode() && boxesMeet(nodes[begin])) {
-        const int first = begin + 1, second = after(first);
-        const bool inFirst = boxesMeet(nodes[first]), inSecond = boxesMeet(nodes[second]);
-        if (inFirst == inSecond) break;
-        begin = inFirst ? first : second;
-        stop = after(begin);
-    }
+    if (!nodes[0].isLeafNode() && boxesMeet(nodes[0])) do {
+            // `begin` is met: of its children, the one met alone becomes the start.
+            const int first = begin + 1, second = after(first);
+            const bool inFirst = boxesMeet(nodes[first]), inSecond = boxesMeet(nodes[second]);
+            if (inFirst == inSecond) break;
+            begin = inFirst ? first : second;
+            stop = after(begin);
+        } while (!nodes[begin].isLeafNode());
     btScalar seen = hits.m_hitFraction;
     btScalar reach = lambdaMax;
     for (int i = begin; i < stop;) {
@@ -317,16 +318,17 @@ namespace {
 struct Walker : btBroadphaseRayCallback {
     Walker(const btVector3& f, const btVector3& t, RayQuery& q) : Walker(f, t, q, (t - f).normalized()) {}
     Walker(const btVector3& f, const btVector3& t, RayQuery& q, const btVector3& dir)
-        : from(f), to(t), query(q), slabs(f, Inverse(dir)) {
-        fromT.setIdentity();
-        fromT.setOrigin(from);
-        toT.setIdentity();
-        toT.setOrigin(to);
-        m_rayDirectionInverse = Inverse(dir);
+        : Walker(f, t, q, dir, Inverse(dir)) {}
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q, const btVector3& dir,
+           const btVector3& inverse)
+        : from(f), to(t), query(q), slabs(f, inverse) {
+        m_rayDirectionInverse = inverse;
         for (int i = 0; i < 3; ++i) m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         m_lambda_max = dir.dot(to - from);
         UpdateReach();
     }
+    // The ray's ends as Bullet's per-shape tests take them.
+    static btTransform Placed(const btVector3& p) { return btTransform(btMatrix3x3::getIdentity(), p); }
     static btVector3 Inverse(const btVector3& dir) {
         btVector3 inv;
         for (int i = 0; i < 3; ++i)
@@ -335,7 +337,6 @@ struct Walker : btBroadphaseRayCallback {
     }
 
     btVector3 from, to;
-    btTransform fromT, toT;
     RayQuery& query;
     RaySlabs slabs;
     btScalar reach = 0;
@@ -406,7 +407,7 @@ struct Walker : btBroadphaseRayCallback {
             if (!Reaches(lo, hi)) continue;
             btCollisionObjectWrapper wrap(nullptr, child, object, childPose, -1, i);
             PartHits hits(i, query);
-            btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, hits);
+            btCollisionWorld::rayTestSingleInternal(Placed(from), Placed(to), &wrap, hits);
         }
     }
 
@@ -435,7 +436,7 @@ struct Walker : btBroadphaseRayCallback {
                 break;
             default:
                 if (query.WantsPart(object, -1))
-                    btCollisionWorld::rayTestSingle(fromT, toT, object, shape, pose, query);
+                    btCollisionWorld::rayTestSingle(Placed(from), Placed(to), object, shape, pose, query);
                 break;
         }
         return true;
