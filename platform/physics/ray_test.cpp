@@ -80,7 +80,7 @@ struct MeshHits : btTriangleRaycastCallback {
     }
     RayQuery& query;
     const btCollisionObject* object;
-    btMatrix3x3 basis;
+    const btMatrix3x3& basis;  // the object's own, which outlives the walk
     btScalar reportHit(const btVector3& normal, btScalar fraction, int partId, int triangleIndex) override {
         btCollisionWorld::LocalShapeInfo info;
         info.m_shapePart = partId;
@@ -136,6 +136,31 @@ public:
         return enter <= exit && enter < reach && exit > 0;
     }
 #endif
+    // Two boxes at once, each with the very arithmetic of Meets (the same verdicts and entries): bit 0
+    // says whether the ray meets the first, bit 1 the second.
+    unsigned MeetsTwo(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1, const btVector3& hi1,
+                      btScalar reach, btScalar& enter0, btScalar& enter1) const {
+#if defined(__SSE2__)
+        const __m128 a0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo0[0]), from_), inverse_);
+        const __m128 b0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi0[0]), from_), inverse_);
+        const __m128 a1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo1[0]), from_), inverse_);
+        const __m128 b1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi1[0]), from_), inverse_);
+        const __m128 near0 = _mm_min_ps(a0, b0), far0 = _mm_max_ps(a0, b0);
+        const __m128 near1 = _mm_min_ps(a1, b1), far1 = _mm_max_ps(a1, b1);
+        // Lanes 0 and 1 carry the two boxes: (x, y) then z, combined in Meets' order.
+        const __m128 nearXY = _mm_unpacklo_ps(near0, near1), nearZ = _mm_unpackhi_ps(near0, near1);
+        const __m128 farXY = _mm_unpacklo_ps(far0, far1), farZ = _mm_unpackhi_ps(far0, far1);
+        const __m128 in = _mm_max_ps(_mm_max_ps(nearXY, _mm_movehl_ps(nearXY, nearXY)), nearZ);
+        const __m128 out = _mm_min_ps(_mm_min_ps(farXY, _mm_movehl_ps(farXY, farXY)), farZ);
+        const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(in, out), _mm_cmplt_ps(in, _mm_set1_ps(reach))),
+                                     _mm_cmpgt_ps(out, _mm_setzero_ps()));
+        enter0 = _mm_cvtss_f32(in);
+        enter1 = _mm_cvtss_f32(_mm_shuffle_ps(in, in, 1));
+        return static_cast<unsigned>(_mm_movemask_ps(ok)) & 3u;
+#else
+        return (Meets(lo0, hi0, reach, enter0) ? 1u : 0u) | (Meets(lo1, hi1, reach, enter1) ? 2u : 0u);
+#endif
+    }
 
 private:
 #if defined(__SSE2__)
@@ -190,19 +215,22 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
     const __m128 base4 = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
     const __m128 scale4 = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i queryLo = _mm_setr_epi16(static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
-                                           static_cast<short>(qlo[2]), 0, 0, 0, 0, 0);
+    // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
+    // 0-2 ask lo <= the query's hi, lanes 3-5 the query's lo <= hi; the others always pass.
+    static_assert(sizeof(btQuantizedBvhNode) == 16);
     const __m128i queryHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
-                                           static_cast<short>(qhi[2]), -1, 0, 0, 0, 0);
-    const auto overlaps = [&](const btQuantizedBvhNode& node) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMin));
-        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(node.m_quantizedAabbMax));
-        const __m128i apart = _mm_or_si128(_mm_subs_epu16(queryLo, hi), _mm_subs_epu16(lo, queryHi));
-        return (_mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) & 0x3F) == 0x3F;
+                                           static_cast<short>(qhi[2]), -1, -1, -1, -1, -1);
+    const __m128i queryLo = _mm_setr_epi16(0, 0, 0, static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
+                                           static_cast<short>(qlo[2]), 0, 0);
+    const auto load = [](const btQuantizedBvhNode& node) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
     };
-    const auto unquantize4 = [&](const unsigned short* q) {
-        const __m128i wide = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
-        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(wide), scale4), base4);
+    const auto overlaps = [&](__m128i q) {
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(q, queryHi), _mm_subs_epu16(queryLo, q));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF;
+    };
+    const auto unquantize4 = [&](__m128i q) {
+        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, zero)), scale4), base4);
     };
 #else
     const auto unquantize = [&](const unsigned short* q) {
@@ -212,17 +240,38 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
         return v;
     };
 #endif
+#if defined(__SSE2__)
+    const auto boxesMeet = [&](const btQuantizedBvhNode& node) { return overlaps(load(node)); };
+#else
+    const auto boxesMeet = [&](const btQuantizedBvhNode& node) {
+        return testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
+                                                     node.m_quantizedAabbMax) != 0;
+    };
+#endif
     const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    const auto after = [&](int i) { return i + (nodes[i].isLeafNode() ? 1 : nodes[i].getEscapeIndex()); };
+    // Down from the root while the ray's quantized box meets one child alone: the walk could enter
+    // nothing beside that child, and the ray's slab meets a node only if it meets every node above
+    // (each box holds its children's), so walking that child's part of the array alone tests the
+    // same triangles in the same order.
+    int begin = 0, stop = count;
+    if (!nodes[0].isLeafNode() && boxesMeet(nodes[0])) do {
+            // `begin` is met: of its children, the one met alone becomes the start.
+            const int first = begin + 1, second = after(first);
+            const bool inFirst = boxesMeet(nodes[first]), inSecond = boxesMeet(nodes[second]);
+            if (inFirst == inSecond) break;
+            begin = inFirst ? first : second;
+            stop = after(begin);
+        } while (!nodes[begin].isLeafNode());
     btScalar seen = hits.m_hitFraction;
     btScalar reach = lambdaMax;
-    for (int i = 0; i < count;) {
+    for (int i = begin; i < stop;) {
         const btQuantizedBvhNode& node = nodes[i];
         bool meets = false;
         btScalar enter;
 #if defined(__SSE2__)
-        if (overlaps(node))
-            meets = slabs.Meets(unquantize4(node.m_quantizedAabbMin), unquantize4(node.m_quantizedAabbMax),
-                                reach, enter);
+        if (const __m128i q = load(node); overlaps(q))
+            meets = slabs.Meets(unquantize4(q), unquantize4(_mm_srli_si128(q, 6)), reach, enter);
 #else
         if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
             meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
@@ -267,20 +316,20 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
 namespace {
 
 struct Walker : btBroadphaseRayCallback {
-    Walker(const btVector3& f, const btVector3& t, RayQuery& q)
-        : from(f), to(t), query(q), slabs(f, Inverse(f, t)) {
-        fromT.setIdentity();
-        fromT.setOrigin(from);
-        toT.setIdentity();
-        toT.setOrigin(to);
-        const btVector3 dir = (to - from).normalized();
-        m_rayDirectionInverse = Inverse(from, to);
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q) : Walker(f, t, q, (t - f).normalized()) {}
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q, const btVector3& dir)
+        : Walker(f, t, q, dir, Inverse(dir)) {}
+    Walker(const btVector3& f, const btVector3& t, RayQuery& q, const btVector3& dir,
+           const btVector3& inverse)
+        : from(f), to(t), query(q), slabs(f, inverse) {
+        m_rayDirectionInverse = inverse;
         for (int i = 0; i < 3; ++i) m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         m_lambda_max = dir.dot(to - from);
         UpdateReach();
     }
-    static btVector3 Inverse(const btVector3& from, const btVector3& to) {
-        const btVector3 dir = (to - from).normalized();
+    // The ray's ends as Bullet's per-shape tests take them.
+    static btTransform Placed(const btVector3& p) { return btTransform(btMatrix3x3::getIdentity(), p); }
+    static btVector3 Inverse(const btVector3& dir) {
         btVector3 inv;
         for (int i = 0; i < 3; ++i)
             inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -288,7 +337,6 @@ struct Walker : btBroadphaseRayCallback {
     }
 
     btVector3 from, to;
-    btTransform fromT, toT;
     RayQuery& query;
     RaySlabs slabs;
     btScalar reach = 0;
@@ -359,7 +407,7 @@ struct Walker : btBroadphaseRayCallback {
             if (!Reaches(lo, hi)) continue;
             btCollisionObjectWrapper wrap(nullptr, child, object, childPose, -1, i);
             PartHits hits(i, query);
-            btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, hits);
+            btCollisionWorld::rayTestSingleInternal(Placed(from), Placed(to), &wrap, hits);
         }
     }
 
@@ -388,7 +436,7 @@ struct Walker : btBroadphaseRayCallback {
                 break;
             default:
                 if (query.WantsPart(object, -1))
-                    btCollisionWorld::rayTestSingle(fromT, toT, object, shape, pose, query);
+                    btCollisionWorld::rayTestSingle(Placed(from), Placed(to), object, shape, pose, query);
                 break;
         }
         return true;
@@ -405,35 +453,38 @@ struct Pending {
 void Walk(const btDbvt& tree, Walker& walker, std::vector<Pending>& stack) {
     btScalar enter = 0;
     if (!tree.m_root || !walker.Reaches(tree.m_root, enter)) return;
+    // Each internal node popped puts back at most two: the stack never holds more than the tree is
+    // deep plus one, and a tree of n leaves is at most n deep.
+    const size_t room = static_cast<size_t>(std::max(tree.m_leaves, 0)) + 2;
+    if (stack.size() < room) stack.resize(std::max<size_t>(64, room));
+    Pending* const pending = stack.data();
     size_t top = 0;
-    const auto push = [&](const btDbvtNode* n, btScalar at) {
-        if (top == stack.size()) stack.resize(std::max<size_t>(64, stack.size() * 2));
-        stack[top++] = {n, at};
-    };
-    push(tree.m_root, enter);
+    pending[top++] = {tree.m_root, enter};
     while (top > 0) {
-        const Pending p = stack[--top];
+        const Pending p = pending[--top];
         if (p.enter > walker.Reach()) continue;  // a nearer hit came in after it was put aside
         const btDbvtNode* node = p.node;
         if (node->isleaf()) {
             if (!walker.process(static_cast<const btBroadphaseProxy*>(node->data))) return;
             continue;
         }
+        const btDbvtNode* c0 = node->childs[0];
+        const btDbvtNode* c1 = node->childs[1];
         btScalar e0 = 0, e1 = 0;
-        const bool in0 = walker.Reaches(node->childs[0], e0);
-        const bool in1 = walker.Reaches(node->childs[1], e1);
-        if (in0 && in1) {
+        const unsigned in = walker.slabs.MeetsTwo(c0->volume.Mins(), c0->volume.Maxs(), c1->volume.Mins(),
+                                                  c1->volume.Maxs(), walker.Reach(), e0, e1);
+        if (in == 3u) {
             if (e0 <= e1) {
-                push(node->childs[1], e1);
-                push(node->childs[0], e0);
+                pending[top++] = {c1, e1};
+                pending[top++] = {c0, e0};
             } else {
-                push(node->childs[0], e0);
-                push(node->childs[1], e1);
+                pending[top++] = {c0, e0};
+                pending[top++] = {c1, e1};
             }
-        } else if (in0) {
-            push(node->childs[0], e0);
-        } else if (in1) {
-            push(node->childs[1], e1);
+        } else if (in == 1u) {
+            pending[top++] = {c0, e0};
+        } else if (in == 2u) {
+            pending[top++] = {c1, e1};
         }
     }
 }
