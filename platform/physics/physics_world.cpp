@@ -33,6 +33,8 @@ constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 constexpr int kPooledManifolds = 256;
 constexpr float kSweepSlack = 0.1f;
+// Room around a query's box for the margins of shapes and broadphase boxes and a sweep's slack.
+constexpr float kQuerySlack = 0.2f;
 constexpr int kPooledAlgorithms = 512;
 
 float Finite(float v, float fallback) {
@@ -200,15 +202,109 @@ struct PhysicsWorld::Impl {
     // Bodies whose node moved, or that were moved or teleported, since they were last looked at.
     std::vector<BodyState*> movedBodies;
     std::vector<BodyState*> movedBodiesScratch;
+    std::vector<BodyState*> parked;  // bodies with `parked` set, in no particular order
     uint64_t nextBodySerial = 1;
     uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
 
-    // Queries see current transforms: only what moved is pushed to Bullet.
-    void EnsureSynced() {
+    // What a query can meet: a box around everything it may touch, grown by the margins, and its
+    // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
+    // it is headed both lie outside cannot change the answer: it stays on the list for the step (or
+    // a query that can see it) to push.
+    struct QueryBox {
+        btVector3 lo{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+        btVector3 hi{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+        btScalar longest = 0;
+        bool all = false;
+
+        void Add(const btVector3& a, const btVector3& b, btScalar grow) {
+            const btVector3 g(grow, grow, grow);
+            lo.setMin(a - g);
+            lo.setMin(b - g);
+            hi.setMax(a + g);
+            hi.setMax(b + g);
+            // Anything not a number sees everything.
+            if (!(lo.x() <= hi.x() && lo.y() <= hi.y() && lo.z() <= hi.z())) all = true;
+        }
+        // Written as "not apart" so a box that is not a number meets it.
+        bool Meets(const btVector3& l, const btVector3& h) const {
+            return all || !(h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() ||
+                            h.z() < lo.z() || l.z() > hi.z());
+        }
+    };
+    static QueryBox Everything() {
+        QueryBox q;
+        q.all = true;
+        return q;
+    }
+    // Casts from `origin` along the unit `dir`, `grow` around them (a sweep's radius).
+    static void AddCast(QueryBox& q, Vec3 origin, Vec3 dir, float maxDistance, float grow) {
+        if (!std::isfinite(maxDistance)) {
+            q.all = true;
+            return;
+        }
+        q.longest = std::max(q.longest, btScalar(maxDistance));
+        q.Add(ToBt(origin), ToBt(origin + dir * maxDistance), grow * btScalar(1.05) + kQuerySlack);
+    }
+    static QueryBox CastBox(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
+        QueryBox q;
+        AddCast(q, origin, dir, maxDistance, grow);
+        return q;
+    }
+    // The rays a batch casts (those it leaves out for bad input are left out here too).
+    static QueryBox RaysBox(std::span<const RayCast> rays) {
+        QueryBox q;
+        for (const RayCast& r : rays) {
+            if (!Finite(r.origin) || !Finite(r.direction) || !(r.maxDistance > 0)) continue;
+            const float len = glm::length(r.direction);
+            if (len < 1e-12f) continue;
+            AddCast(q, r.origin, r.direction / len, r.maxDistance, 0);
+        }
+        return q;
+    }
+    static QueryBox VolumeBox(Vec3 center, Vec3 half) {
+        QueryBox q;
+        q.Add(ToBt(center - half), ToBt(center + half), kQuerySlack);
+        return q;
+    }
+    static QueryBox TurnedBox(Vec3 center, Vec3 half, Quat rotation) {
+        const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+        const Vec3 reach = glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z;
+        return VolumeBox(center, reach);
+    }
+
+    // How far a cast goes is cut at the world's far corners only when it is longer than half the
+    // world's diagonal, and the world's box always holds the static colliders': casts no longer than
+    // half their diagonal go their whole length whatever is left unsynced.
+    btVector3 staticLo{0, 0, 0}, staticHi{0, 0, 0};
+    btScalar staticDiagonal2 = 0;
+    bool staticBoxStale = true;
+    btScalar StaticDiagonal2() {
+        if (!staticBoxStale) return staticDiagonal2;
+        staticBoxStale = false;
+        bool any = false;
+        for (const ColliderState* c : colliders) {
+            if (c->mode != ColliderMode::Static || !c->object) continue;
+            const btBroadphaseProxy* p = c->object->getBroadphaseHandle();
+            if (!p) continue;
+            if (!any) {
+                staticLo = p->m_aabbMin;
+                staticHi = p->m_aabbMax;
+                any = true;
+            }
+            staticLo.setMin(p->m_aabbMin);
+            staticHi.setMax(p->m_aabbMax);
+        }
+        staticDiagonal2 = any ? (staticHi - staticLo).length2() : 0;
+        return staticDiagonal2;
+    }
+
+    // Queries see current transforms: only what moved, and of the kinematic bodies only what the
+    // query can meet, is pushed to Bullet.
+    void EnsureSynced(const QueryBox& q = Everything()) {
         if (dirty)
             Sync();
         else
-            SyncMoved();
+            SyncMoved(q);
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -216,6 +312,7 @@ struct PhysicsWorld::Impl {
         s.queued = false;
     }
     void Unqueue(BodyState& b) {
+        Unpark(b);
         if (!b.queued) return;
         movedBodies.erase(std::remove(movedBodies.begin(), movedBodies.end(), &b), movedBodies.end());
         b.queued = false;
@@ -223,6 +320,7 @@ struct PhysicsWorld::Impl {
     void ClearMovedBodies() {
         for (BodyState* b : movedBodies) b->queued = false;
         movedBodies.clear();
+        ClearParked();
     }
 
     // --- registration
@@ -233,7 +331,19 @@ struct PhysicsWorld::Impl {
 
     // --- sync
     void Sync();
-    void SyncMoved();
+    void SyncMoved(const QueryBox& q);
+    // Leaves a moved body unsynced when the query with box `q` cannot meet it (see QueryBox).
+    bool Park(BodyState& b, const QueryBox& q);
+    float Reach(BodyState& b);
+    void Unpark(BodyState& b) {
+        if (!b.parked) return;
+        b.parked = false;
+        parked.erase(std::remove(parked.begin(), parked.end(), &b), parked.end());
+    }
+    void ClearParked() {
+        for (BodyState* b : parked) b->parked = false;
+        parked.clear();
+    }
     // `full` also looks at the collider's own fields (shape, source mesh); otherwise only at its pose,
     // trigger flag, layer and body.
     void SyncCollider(ColliderState& s, bool full);
@@ -501,7 +611,7 @@ void PhysicsWorld::Impl::Sync() {
     Deliver();  // pairs ended by a collider moving to another body
 }
 
-void PhysicsWorld::Impl::SyncMoved() {
+void PhysicsWorld::Impl::SyncMoved(const QueryBox& box) {
     if (!moved.empty()) {
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
@@ -514,11 +624,20 @@ void PhysicsWorld::Impl::SyncMoved() {
     // a stale pose, and they are brought up to date in the same order.
     const bool fieldsChanged =
         std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
+    // Static colliders are synced by now, so their box is current.
+    const bool all = box.all || btScalar(4) * box.longest * box.longest > StaticDiagonal2();
+    auto settle = [&](BodyState& b) {
+        if (all || !BodyPoseStale(b) || !Park(b, box)) {
+            Unpark(b);
+            SyncBodyPoseIfStale(b);
+        }
+    };
     if (fieldsChanged) {
-        ClearMovedBodies();
+        for (BodyState* b : movedBodies) b->queued = false;
+        movedBodies.clear();
         for (BodyState* b : bodies) {
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
-            SyncBodyPoseIfStale(*b);
+            settle(*b);
         }
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
@@ -528,10 +647,74 @@ void PhysicsWorld::Impl::SyncMoved() {
         if (movedBodiesScratch.size() > 1)
             std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
                       [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
-        for (BodyState* b : movedBodiesScratch) SyncBodyPoseIfStale(*b);
+        for (BodyState* b : movedBodiesScratch) settle(*b);
         movedBodiesScratch.clear();
     }
+    // Bodies parked by earlier queries and not moved since: synced when this one can meet them.
+    // Kinematic syncs write no nodes, so nothing queues itself meanwhile.
+    if (!parked.empty()) {
+        size_t kept = 0;
+        for (BodyState* b : parked) {
+            if (all || box.Meets(b->parkLo, b->parkHi)) {
+                b->parked = false;
+                SyncBodyPoseIfStale(*b);
+            } else {
+                parked[kept++] = b;
+            }
+        }
+        parked.resize(kept);
+    }
     Deliver();
+}
+
+bool PhysicsWorld::Impl::Park(BodyState& b, const QueryBox& q) {
+    // Dynamic bodies are always synced: their sync wakes them and may write their node.
+    if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
+    // Where Bullet has it now...
+    const btBroadphaseProxy* p = b.rb->getBroadphaseHandle();
+    if (!p) return false;
+    btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
+    for (const ColliderState* s : b.satellites) {
+        p = s->object->getBroadphaseHandle();
+        if (!p) return false;
+        lo.setMin(p->m_aabbMin);
+        hi.setMax(p->m_aabbMax);
+    }
+    // ...and a ball around where it is headed.
+    const float r = Reach(b);
+    const btVector3 at = ToBt(b.hasMovePosition ? b.movePosition : b.owner->node()->position());
+    lo.setMin(at - btVector3(r, r, r));
+    hi.setMax(at + btVector3(r, r, r));
+    if (q.Meets(lo, hi)) return false;
+    b.parkLo = lo;
+    b.parkHi = hi;
+    if (!b.parked) {
+        b.parked = true;
+        parked.push_back(&b);
+    }
+    return true;
+}
+
+float PhysicsWorld::Impl::Reach(BodyState& b) {
+    if (!b.reachStale) return b.reach;
+    // Every point of a box lies within its centre's distance plus its half diagonal.
+    auto within = [](const btVector3& lo, const btVector3& hi) {
+        return ((lo + hi) * btScalar(0.5)).length() + ((hi - lo) * btScalar(0.5)).length();
+    };
+    float r = 0;
+    btVector3 lo, hi;
+    if (!b.children.empty()) {
+        b.compound->getAabb(b.comFrame, lo, hi);
+        r = within(lo, hi);
+    }
+    for (const ColliderState* s : b.satellites) {
+        s->build.shape->getAabb(s->rel, lo, hi);
+        r = std::max(r, within(lo, hi));
+    }
+    // Not a number: a box that meets everything.
+    b.reach = std::isfinite(r) ? r : BT_LARGE_FLOAT;
+    b.reachStale = false;
+    return b.reach;
 }
 
 bool PhysicsWorld::Impl::RidesWithBody(const ColliderState& s) const {
@@ -605,6 +788,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
         switch (s.mode) {
             case ColliderMode::Static:
                 s.relCenter = c.center;
+                staticBoxStale = true;
                 WakeTouching(s.object.get());  // what rests on it must not stay asleep in the air
                 s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
                 world.updateSingleAabb(s.object.get());
@@ -615,6 +799,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
             case ColliderMode::Satellite:
                 if (UpdateRelPose(s, *s.body)) {
                     s.body->satellitesDirty = true;
+                    s.body->reachStale = true;
                     s.body->Touch();
                 }
                 break;
@@ -651,6 +836,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.object->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter);
+            staticBoxStale = true;
             break;
         }
         case ColliderMode::Satellite: {
@@ -671,6 +857,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             world.addRigidBody(rb.get());
             s.object = std::move(rb);
             body->satellites.push_back(&s);
+            body->reachStale = true;
             break;
         }
         case ColliderMode::Child:
@@ -689,12 +876,14 @@ void PhysicsWorld::Impl::Detach(ColliderState& s, bool rebuild) {
         case ColliderMode::Static:
             WakeTouching(s.object.get());
             world.removeCollisionObject(s.object.get());
+            staticBoxStale = true;
             break;
         case ColliderMode::Satellite: {
             WakeTouching(s.object.get());
             world.removeRigidBody(static_cast<btRigidBody*>(s.object.get()));
             auto& sats = s.body->satellites;
             sats.erase(std::remove(sats.begin(), sats.end(), &s), sats.end());
+            s.body->reachStale = true;
             break;
         }
         case ColliderMode::Child: {
@@ -739,12 +928,14 @@ void PhysicsWorld::Impl::RebuildCompound(BodyState& b) {
     // Drops contact caches that name old child indices; the pairs come back in the next step.
     RefreshObject(b.rb.get());
     b.compoundDirty = false;
+    b.reachStale = true;
 }
 
 void PhysicsWorld::Impl::ComputeMass(BodyState& b) {
     RigidBody& r = *b.owner;
     const Node* n = r.node();
     btRigidBody& rb = *b.rb;
+    b.reachStale = true;  // the body frame may move
     b.mass = r.mass;
     const float m = (r.mass > 0 && std::isfinite(r.mass)) ? r.mass : 0.001f;
     if (!b.kinematic && m != r.mass)
@@ -1511,7 +1702,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0));
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
@@ -1535,7 +1726,7 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         Vec3 dir;
         if (!CastInputs("Raycasts", r.origin, r.direction, r.maxDistance, dir)) continue;
         if (!synced) {
-            w.EnsureSynced();
+            w.EnsureSynced(Impl::RaysBox(rays.first(n)));
             synced = true;
             btVector3 lo, hi;
             w.broadphase.getBroadphaseAabb(lo, hi);
@@ -1559,7 +1750,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0));
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
@@ -1576,7 +1767,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         LogWarning("SphereCast: radius " + std::to_string(radius) + " is not positive");
         return false;
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius));
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
@@ -1599,7 +1790,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         LogWarning("SphereCastAll: radius " + std::to_string(radius) + " is not positive");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius));
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
@@ -1628,7 +1819,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, La
         LogWarning("OverlapSphere: needs a finite centre and a positive radius");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::VolumeBox(center, Vec3(radius)));
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
@@ -1647,7 +1838,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Q
         LogWarning("OverlapBox: needs a finite centre and positive half extents");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::TurnedBox(center, halfExtents, rotation));
     btBoxShape box(ToBt(halfExtents));
     btCollisionObject query;
     query.setCollisionShape(&box);
