@@ -299,12 +299,21 @@ struct PhysicsWorld::Impl {
     }
 
     // Queries see current transforms: only what moved, and of the kinematic bodies only what the
-    // query can meet, is pushed to Bullet.
+    // query can meet, is pushed to Bullet. A body whose parts the query's mask, trigger choice and
+    // filter all leave out cannot change its answer either.
     void EnsureSynced(const QueryBox& q = Everything()) {
         if (dirty)
             Sync();
         else
-            SyncMoved(q);
+            SyncMoved(q, nullptr);
+    }
+    void EnsureSynced(const QueryBox& q, LayerMask mask, QueryTriggers triggers,
+                      const ColliderFilter& filter);
+    void EnsureSynced(const QueryBox& q, const QueryRules& rules) {
+        if (dirty)
+            Sync();
+        else
+            SyncMoved(q, &rules);
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -331,9 +340,15 @@ struct PhysicsWorld::Impl {
 
     // --- sync
     void Sync();
-    void SyncMoved(const QueryBox& q);
-    // Leaves a moved body unsynced when the query with box `q` cannot meet it (see QueryBox).
-    bool Park(BodyState& b, const QueryBox& q);
+    void SyncMoved(const QueryBox& q, const QueryRules* rules);
+    // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
+    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, const QueryBox& q,
+              const QueryRules* rules) const {
+        return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
+    }
+    bool LeavesOut(const QueryRules& rules, const BodyState& b) const;
+    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
+    bool Park(BodyState& b, const QueryBox& q, const QueryRules* rules);
     float Reach(BodyState& b);
     void Unpark(BodyState& b) {
         if (!b.parked) return;
@@ -611,7 +626,7 @@ void PhysicsWorld::Impl::Sync() {
     Deliver();  // pairs ended by a collider moving to another body
 }
 
-void PhysicsWorld::Impl::SyncMoved(const QueryBox& box) {
+void PhysicsWorld::Impl::SyncMoved(const QueryBox& box, const QueryRules* given) {
     if (!moved.empty()) {
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
@@ -626,8 +641,11 @@ void PhysicsWorld::Impl::SyncMoved(const QueryBox& box) {
         std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
     // Static colliders are synced by now, so their box is current.
     const bool all = box.all || btScalar(4) * box.longest * box.longest > StaticDiagonal2();
+    // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
+    // what the filter says): with any waiting, the query's rules are not asked.
+    const QueryRules* rules = events.empty() ? given : nullptr;
     auto settle = [&](BodyState& b) {
-        if (all || !BodyPoseStale(b) || !Park(b, box)) {
+        if (all || !BodyPoseStale(b) || !Park(b, box, rules)) {
             Unpark(b);
             SyncBodyPoseIfStale(b);
         }
@@ -655,7 +673,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryBox& box) {
     if (!parked.empty()) {
         size_t kept = 0;
         for (BodyState* b : parked) {
-            if (all || box.Meets(b->parkLo, b->parkHi)) {
+            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {
@@ -667,7 +685,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryBox& box) {
     Deliver();
 }
 
-bool PhysicsWorld::Impl::Park(BodyState& b, const QueryBox& q) {
+bool PhysicsWorld::Impl::Park(BodyState& b, const QueryBox& q, const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
     if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
     // Where Bullet has it now...
@@ -685,7 +703,7 @@ bool PhysicsWorld::Impl::Park(BodyState& b, const QueryBox& q) {
     const btVector3 at = ToBt(b.hasMovePosition ? b.movePosition : b.owner->node()->position());
     lo.setMin(at - btVector3(r, r, r));
     hi.setMax(at + btVector3(r, r, r));
-    if (q.Meets(lo, hi)) return false;
+    if (Sees(b, lo, hi, q, rules)) return false;
     b.parkLo = lo;
     b.parkHi = hi;
     if (!b.parked) {
@@ -1362,6 +1380,29 @@ struct QueryRules {
     }
 };
 
+}  // namespace
+
+void PhysicsWorld::Impl::EnsureSynced(const QueryBox& q, LayerMask mask, QueryTriggers triggers,
+                                      const ColliderFilter& filter) {
+    if (dirty) {
+        Sync();
+        return;
+    }
+    const QueryRules rules{mask, HitsTriggers(triggers), filter};
+    SyncMoved(q, &rules);
+}
+
+bool PhysicsWorld::Impl::LeavesOut(const QueryRules& rules, const BodyState& b) const {
+    if (rules.ObjectPasses(b.rb.get()))
+        for (const ColliderState* c : b.children)
+            if (rules.Accepts(c)) return false;
+    for (const ColliderState* c : b.satellites)
+        if (rules.Accepts(c)) return false;
+    return true;
+}
+
+namespace {
+
 struct Found {
     ColliderState* collider = nullptr;
     float fraction = 1;
@@ -1702,7 +1743,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0));
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
@@ -1726,7 +1767,7 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         Vec3 dir;
         if (!CastInputs("Raycasts", r.origin, r.direction, r.maxDistance, dir)) continue;
         if (!synced) {
-            w.EnsureSynced(Impl::RaysBox(rays.first(n)));
+            w.EnsureSynced(Impl::RaysBox(rays.first(n)), rules);
             synced = true;
             btVector3 lo, hi;
             w.broadphase.getBroadphaseAabb(lo, hi);
@@ -1750,7 +1791,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0));
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
@@ -1767,7 +1808,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         LogWarning("SphereCast: radius " + std::to_string(radius) + " is not positive");
         return false;
     }
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius));
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
@@ -1790,7 +1831,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         LogWarning("SphereCastAll: radius " + std::to_string(radius) + " is not positive");
         return {};
     }
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius));
+    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
@@ -1819,7 +1860,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, La
         LogWarning("OverlapSphere: needs a finite centre and a positive radius");
         return {};
     }
-    impl_->EnsureSynced(Impl::VolumeBox(center, Vec3(radius)));
+    impl_->EnsureSynced(Impl::VolumeBox(center, Vec3(radius)), layerMask, triggers, filter);
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
@@ -1838,7 +1879,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Q
         LogWarning("OverlapBox: needs a finite centre and positive half extents");
         return {};
     }
-    impl_->EnsureSynced(Impl::TurnedBox(center, halfExtents, rotation));
+    impl_->EnsureSynced(Impl::TurnedBox(center, halfExtents, rotation), layerMask, triggers, filter);
     btBoxShape box(ToBt(halfExtents));
     btCollisionObject query;
     query.setCollisionShape(&box);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,33 +37,69 @@ std::string Said(const std::vector<Collider*>& cs) {
 }
 
 // Casts and overlaps about the origin, none reaching the far corners (x, z = ±40), and one cast
-// down onto the far corner (40, 40).
-std::vector<std::string> Ask(PhysicsWorld& w) {
-    std::vector<std::string> out;
-    RaycastHit hit;
-    w.Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 30, hit);
-    out.push_back("ray " + Said(hit));
-    w.Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 30, hit, kDefaultRaycastLayers, QueryTriggers::Collide);
-    out.push_back("ray+triggers " + Said(hit));
-    for (const RaycastHit& h : w.RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), 30))
-        out.push_back("all " + Said(h));
-    const RayCast rays[] = {
-        {Vec3(0, 1, 0), Vec3(1, 0, 0), 30},
-        {Vec3(0, 1, 0), Vec3(-1, 0, 0.2f), 30},
-        {Vec3(0, 6, 5), Vec3(0, -1, 0), 10},
+// down onto the far corner (40, 40). Each query syncs what it can meet, so the first to look at a
+// moved body decides: `backwards` asks them the other way round.
+std::vector<std::string> Ask(PhysicsWorld& w, bool backwards) {
+    using Query = std::function<std::string()>;
+    // Bodies a query leaves out by its filter or mask are as good as out of its way.
+    const ColliderFilter notFar = [](const Collider& c) { return c.node()->name() != "Far"; };
+    auto cast = [&w](LayerMask mask, QueryTriggers triggers, const ColliderFilter& filter) {
+        RaycastHit hit;
+        w.Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 30, hit, mask, triggers, filter);
+        return Said(hit);
     };
-    RaycastHit hits[3];
-    w.Raycasts(rays, hits);
-    for (const RaycastHit& h : hits) out.push_back("batch " + Said(h));
-    w.SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0.1f, 0, 1), 30, hit);
-    out.push_back("sphere " + Said(hit));
-    for (const RaycastHit& h : w.SphereCastAll(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 30))
-        out.push_back("sphere all " + Said(h));
-    out.push_back("ball " +
-                  Said(w.OverlapSphere(Vec3(0, 1, 8), 2.0f, kDefaultRaycastLayers, QueryTriggers::Collide)));
-    out.push_back("box " + Said(w.OverlapBox(Vec3(0, 1, 4), Vec3(1, 1, 3), math::FromEuler(Vec3(0, 30, 0)))));
-    w.Raycast(Vec3(40, 6, 40), Vec3(0, -1, 0), 10, hit);
-    out.push_back("corner " + Said(hit));
+    const Query queries[] = {
+        [&] { return "ray " + cast(kDefaultRaycastLayers, QueryTriggers::UseGlobal, {}); },
+        [&] { return "ray+triggers " + cast(kDefaultRaycastLayers, QueryTriggers::Collide, {}); },
+        [&] { return "ray past Far " + cast(kDefaultRaycastLayers, QueryTriggers::Collide, notFar); },
+        [&] { return "ray on layer 0 " + cast(1u << 0, QueryTriggers::Collide, {}); },
+        [&] {
+            std::string out = "all";
+            for (const RaycastHit& h : w.RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), 30)) out += " " + Said(h);
+            return out;
+        },
+        [&] {
+            const RayCast rays[] = {
+                {Vec3(0, 1, 0), Vec3(1, 0, 0), 30},
+                {Vec3(0, 1, 0), Vec3(-1, 0, 0.2f), 30},
+                {Vec3(0, 6, 5), Vec3(0, -1, 0), 10},
+            };
+            RaycastHit hits[3];
+            w.Raycasts(rays, hits, kDefaultRaycastLayers, QueryTriggers::Ignore, notFar);
+            std::string out = "batch";
+            for (const RaycastHit& h : hits) out += " " + Said(h);
+            return out;
+        },
+        [&] {
+            RaycastHit hit;
+            w.SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0.1f, 0, 1), 30, hit);
+            return "sphere " + Said(hit);
+        },
+        [&] {
+            std::string out = "sphere all";
+            for (const RaycastHit& h : w.SphereCastAll(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 30))
+                out += " " + Said(h);
+            return out;
+        },
+        [&] {
+            return "ball " +
+                   Said(w.OverlapSphere(Vec3(0, 1, 8), 2.0f, kDefaultRaycastLayers, QueryTriggers::Collide));
+        },
+        [&] {
+            return "box " + Said(w.OverlapBox(Vec3(0, 1, 4), Vec3(1, 1, 3), math::FromEuler(Vec3(0, 30, 0))));
+        },
+        [&] {
+            RaycastHit hit;
+            w.Raycast(Vec3(40, 6, 40), Vec3(0, -1, 0), 10, hit);
+            return "corner " + Said(hit);
+        },
+    };
+    const size_t n = std::size(queries);
+    std::vector<std::string> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = backwards ? n - 1 - i : i;
+        out[k] = queries[k]();
+    }
     return out;
 }
 
@@ -86,7 +123,9 @@ struct Scene {
         rider->AddComponent<RigidBody>()->isKinematic = true;
         rider->AddComponent<BoxCollider>(Vec3(1));
         gate = f.BodyBox("Gate", Vec3(40, 1, -40), Vec3(1), true);
-        f.Box("GateZone", Vec3(40, 1, -42), Vec3(2), gate)->GetComponent<BoxCollider>()->isTrigger = true;
+        Node* zone = f.Box("GateZone", Vec3(40, 1, -42), Vec3(2), gate);
+        zone->GetComponent<BoxCollider>()->isTrigger = true;
+        gate->SetLayer(kIgnoreRaycastLayer);  // the gate itself only: its trigger stays on layer 0
         crate = f.BodyBox("Crate", Vec3(-40, 0.5f, 40), Vec3(1));
         post = f.Box("Post", Vec3(-30, 1, 30), Vec3(1));
         for (int i = 0; i < 4; ++i) {
@@ -171,9 +210,10 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
         SCOPED_TRACE(m.name);
         s.Wander(++round);
         m.apply(s);
-        const std::vector<std::string> lazy = Ask(s.f.world);
+        const bool backwards = round % 2 == 0;
+        const std::vector<std::string> lazy = Ask(s.f.world, backwards);
         s.f.world.SyncTransforms();
-        EXPECT_EQ(lazy, Ask(s.f.world));
+        EXPECT_EQ(lazy, Ask(s.f.world, backwards));
         if (m.stepAfter) s.f.Steps(1);
     }
 }
