@@ -210,11 +210,19 @@ struct PhysicsWorld::Impl {
     // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
     // it is headed both lie outside cannot change the answer: it stays on the list for the step (or
     // a query that can see it) to push.
+    // Casts also keep their segments (a slanted ray's box is mostly empty), as many as fit.
     struct QueryBox {
+        struct Segment {
+            btVector3 a, b;
+            btScalar grow;
+        };
+        static constexpr int kSegments = 8;
         btVector3 lo{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
         btVector3 hi{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
         btScalar longest = 0;
         bool all = false;
+        int segments = 0;  // -1: too many kept, the box alone decides
+        Segment segment[kSegments];
 
         void Add(const btVector3& a, const btVector3& b, btScalar grow) {
             const btVector3 g(grow, grow, grow);
@@ -225,10 +233,41 @@ struct PhysicsWorld::Impl {
             // Anything not a number sees everything.
             if (!(lo.x() <= hi.x() && lo.y() <= hi.y() && lo.z() <= hi.z())) all = true;
         }
+        void AddSegment(const btVector3& a, const btVector3& b, btScalar grow) {
+            Add(a, b, grow);
+            if (segments >= 0 && segments < kSegments)
+                segment[segments++] = Segment{a, b, grow};
+            else
+                segments = -1;
+        }
         // Written as "not apart" so a box that is not a number meets it.
         bool Meets(const btVector3& l, const btVector3& h) const {
-            return all || !(h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() ||
-                            h.z() < lo.z() || l.z() > hi.z());
+            if (all) return true;
+            if (h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() || h.z() < lo.z() ||
+                l.z() > hi.z())
+                return false;
+            if (segments <= 0) return true;
+            for (int i = 0; i < segments; ++i)
+                if (SegmentNear(segment[i], l, h)) return true;
+            return false;
+        }
+        // Whether the segment passes within its grow of [l, h] (slabs; in doubt, yes).
+        static bool SegmentNear(const Segment& s, const btVector3& l, const btVector3& h) {
+            btScalar enter = 0, exit = 1;
+            for (int i = 0; i < 3; ++i) {
+                const btScalar from = s.a[i], d = s.b[i] - s.a[i];
+                const btScalar bl = l[i] - s.grow, bh = h[i] + s.grow;
+                if (std::abs(d) < btScalar(1e-12)) {
+                    if (from < bl || from > bh) return false;
+                    continue;
+                }
+                btScalar t0 = (bl - from) / d, t1 = (bh - from) / d;
+                if (t0 > t1) std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                exit = std::min(exit, t1);
+                if (enter > exit) return false;
+            }
+            return true;
         }
     };
     static QueryBox Everything() {
@@ -243,7 +282,7 @@ struct PhysicsWorld::Impl {
             return;
         }
         q.longest = std::max(q.longest, btScalar(maxDistance));
-        q.Add(ToBt(origin), ToBt(origin + dir * maxDistance), grow * btScalar(1.05) + kQuerySlack);
+        q.AddSegment(ToBt(origin), ToBt(origin + dir * maxDistance), grow * btScalar(1.05) + kQuerySlack);
     }
     static QueryBox CastBox(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
         QueryBox q;

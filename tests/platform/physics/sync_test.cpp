@@ -72,7 +72,7 @@ std::vector<std::string> Ask(PhysicsWorld& w, bool backwards) {
         },
         [&] {
             RaycastHit hit;
-            w.SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0.1f, 0, 1), 30, hit);
+            w.SphereCast(Vec3(0, 1, 0), 1.0f, Vec3(0.1f, 0, 1), 30, hit);
             return "sphere " + Said(hit);
         },
         [&] {
@@ -166,6 +166,10 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
         {"far body moved, still far", [](Scene& s) { s.far->SetPosition(Vec3(38, 1, 41)); }},
         {"far body moved into the ray's path", [](Scene& s) { s.far->SetPosition(Vec3(0, 1, 20)); }},
         {"and out of it again", [](Scene& s) { s.far->SetPosition(Vec3(40, 1, 40)); }},
+        // The sweep of a ball of radius 1 along (0.1, 0, 1) passes 0.7 from this box: it meets the
+        // box, no ray does.
+        {"moved beside the sweep's path, within its radius",
+         [](Scene& s) { s.far->SetPosition(Vec3(1.85f, 1, 6)); }},
         {"near body moved nearer", [](Scene& s) { s.near->SetPosition(Vec3(0.3f, 1, 6)); }, true},
         {"moved away where no query looks", [](Scene& s) { s.far->SetPosition(Vec3(40, 1, -20)); }},
         {"then into the path before the step", [](Scene& s) { s.far->SetPosition(Vec3(0, 1, 3)); }},
