@@ -270,11 +270,6 @@ struct PhysicsWorld::Impl {
             return true;
         }
     };
-    static QueryBox Everything() {
-        QueryBox q;
-        q.all = true;
-        return q;
-    }
     // Casts from `origin` along the unit `dir`, `grow` around them (a sweep's radius).
     static void AddCast(QueryBox& q, Vec3 origin, Vec3 dir, float maxDistance, float grow) {
         if (!std::isfinite(maxDistance)) {
@@ -284,31 +279,73 @@ struct PhysicsWorld::Impl {
         q.longest = std::max(q.longest, btScalar(maxDistance));
         q.AddSegment(ToBt(origin), ToBt(origin + dir * maxDistance), grow * btScalar(1.05) + kQuerySlack);
     }
-    static QueryBox CastBox(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
-        QueryBox q;
-        AddCast(q, origin, dir, maxDistance, grow);
-        return q;
-    }
-    // The rays a batch casts (those it leaves out for bad input are left out here too).
-    static QueryBox RaysBox(std::span<const RayCast> rays) {
-        QueryBox q;
-        for (const RayCast& r : rays) {
-            if (!Finite(r.origin) || !Finite(r.direction) || !(r.maxDistance > 0)) continue;
-            const float len = glm::length(r.direction);
-            if (len < 1e-12f) continue;
-            AddCast(q, r.origin, r.direction / len, r.maxDistance, 0);
-        }
-        return q;
-    }
-    static QueryBox VolumeBox(Vec3 center, Vec3 half) {
-        QueryBox q;
+    static void AddVolume(QueryBox& q, Vec3 center, Vec3 half) {
         q.Add(ToBt(center - half), ToBt(center + half), kQuerySlack);
-        return q;
     }
-    static QueryBox TurnedBox(Vec3 center, Vec3 half, Quat rotation) {
-        const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
-        const Vec3 reach = glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z;
-        return VolumeBox(center, reach);
+    // What a query covers, made into its box only when a moved body waits to be looked at.
+    struct QueryShape {
+        enum class Kind { Everything, Cast, Rays, Volume, TurnedVolume };
+        Kind kind = Kind::Everything;
+        Vec3 a{0, 0, 0}, b{0, 0, 0};  // a cast's origin and unit direction, a volume's centre and half size
+        float length = 0, grow = 0;
+        Quat rotation{1, 0, 0, 0};
+        std::span<const RayCast> rays;
+
+        void Fill(QueryBox& q) const {
+            switch (kind) {
+                case Kind::Everything:
+                    q.all = true;
+                    break;
+                case Kind::Cast:
+                    AddCast(q, a, b, length, grow);
+                    break;
+                case Kind::Rays:
+                    // Those the batch leaves out for bad input are left out here too.
+                    for (const RayCast& r : rays) {
+                        if (!Finite(r.origin) || !Finite(r.direction) || !(r.maxDistance > 0)) continue;
+                        const float len = glm::length(r.direction);
+                        if (len < 1e-12f) continue;
+                        AddCast(q, r.origin, r.direction / len, r.maxDistance, 0);
+                    }
+                    break;
+                case Kind::Volume:
+                    AddVolume(q, a, b);
+                    break;
+                case Kind::TurnedVolume: {
+                    const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+                    AddVolume(q, a, glm::abs(m[0]) * b.x + glm::abs(m[1]) * b.y + glm::abs(m[2]) * b.z);
+                    break;
+                }
+            }
+        }
+    };
+    static QueryShape Cast(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Cast;
+        s.a = origin;
+        s.b = dir;
+        s.length = maxDistance;
+        s.grow = grow;
+        return s;
+    }
+    static QueryShape Rays(std::span<const RayCast> rays) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Rays;
+        s.rays = rays;
+        return s;
+    }
+    static QueryShape Volume(Vec3 center, Vec3 half) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Volume;
+        s.a = center;
+        s.b = half;
+        return s;
+    }
+    static QueryShape TurnedVolume(Vec3 center, Vec3 half, Quat rotation) {
+        QueryShape s = Volume(center, half);
+        s.kind = QueryShape::Kind::TurnedVolume;
+        s.rotation = rotation;
+        return s;
     }
 
     // How far a cast goes is cut at the world's far corners only when it is longer than half the
@@ -340,15 +377,15 @@ struct PhysicsWorld::Impl {
     // Queries see current transforms: only what moved, and of the kinematic bodies only what the
     // query can meet, is pushed to Bullet. A body whose parts the query's mask, trigger choice and
     // filter all leave out cannot change its answer either.
-    void EnsureSynced(const QueryBox& q = Everything()) {
+    void EnsureSynced(const QueryShape& q) {
         if (dirty)
             Sync();
         else
             SyncMoved(q, nullptr);
     }
-    void EnsureSynced(const QueryBox& q, LayerMask mask, QueryTriggers triggers,
+    void EnsureSynced(const QueryShape& q, LayerMask mask, QueryTriggers triggers,
                       const ColliderFilter& filter);
-    void EnsureSynced(const QueryBox& q, const QueryRules& rules) {
+    void EnsureSynced(const QueryShape& q, const QueryRules& rules) {
         if (dirty)
             Sync();
         else
@@ -379,7 +416,7 @@ struct PhysicsWorld::Impl {
 
     // --- sync
     void Sync();
-    void SyncMoved(const QueryBox& q, const QueryRules* rules);
+    void SyncMoved(const QueryShape& q, const QueryRules* rules);
     // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
     bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, const QueryBox& q,
               const QueryRules* rules) const {
@@ -665,7 +702,7 @@ void PhysicsWorld::Impl::Sync() {
     Deliver();  // pairs ended by a collider moving to another body
 }
 
-void PhysicsWorld::Impl::SyncMoved(const QueryBox& box, const QueryRules* given) {
+void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* given) {
     if (!moved.empty()) {
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
@@ -678,6 +715,12 @@ void PhysicsWorld::Impl::SyncMoved(const QueryBox& box, const QueryRules* given)
     // a stale pose, and they are brought up to date in the same order.
     const bool fieldsChanged =
         std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
+    if (!fieldsChanged && movedBodies.empty() && parked.empty()) {
+        Deliver();
+        return;
+    }
+    QueryBox box;
+    shape.Fill(box);
     // Static colliders are synced by now, so their box is current.
     const bool all = box.all || btScalar(4) * box.longest * box.longest > StaticDiagonal2();
     // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
@@ -1421,7 +1464,7 @@ struct QueryRules {
 
 }  // namespace
 
-void PhysicsWorld::Impl::EnsureSynced(const QueryBox& q, LayerMask mask, QueryTriggers triggers,
+void PhysicsWorld::Impl::EnsureSynced(const QueryShape& q, LayerMask mask, QueryTriggers triggers,
                                       const ColliderFilter& filter) {
     if (dirty) {
         Sync();
@@ -1782,7 +1825,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
@@ -1806,7 +1849,7 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         Vec3 dir;
         if (!CastInputs("Raycasts", r.origin, r.direction, r.maxDistance, dir)) continue;
         if (!synced) {
-            w.EnsureSynced(Impl::RaysBox(rays.first(n)), rules);
+            w.EnsureSynced(Impl::Rays(rays.first(n)), rules);
             synced = true;
             btVector3 lo, hi;
             w.broadphase.getBroadphaseAabb(lo, hi);
@@ -1830,7 +1873,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, 0), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
@@ -1847,7 +1890,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         LogWarning("SphereCast: radius " + std::to_string(radius) + " is not positive");
         return false;
     }
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return false;
@@ -1870,7 +1913,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         LogWarning("SphereCastAll: radius " + std::to_string(radius) + " is not positive");
         return {};
     }
-    impl_->EnsureSynced(Impl::CastBox(origin, dir, maxDistance, radius), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     if (impl_->PathIsClear(origin, origin + dir * reach, radius, rules)) return {};
@@ -1899,7 +1942,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, La
         LogWarning("OverlapSphere: needs a finite centre and a positive radius");
         return {};
     }
-    impl_->EnsureSynced(Impl::VolumeBox(center, Vec3(radius)), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::Volume(center, Vec3(radius)), layerMask, triggers, filter);
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
@@ -1918,7 +1961,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Q
         LogWarning("OverlapBox: needs a finite centre and positive half extents");
         return {};
     }
-    impl_->EnsureSynced(Impl::TurnedBox(center, halfExtents, rotation), layerMask, triggers, filter);
+    impl_->EnsureSynced(Impl::TurnedVolume(center, halfExtents, rotation), layerMask, triggers, filter);
     btBoxShape box(ToBt(halfExtents));
     btCollisionObject query;
     query.setCollisionShape(&box);
