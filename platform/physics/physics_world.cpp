@@ -225,13 +225,12 @@ struct PhysicsWorld::Impl {
         Segment segment[kSegments];
 
         void Add(const btVector3& a, const btVector3& b, btScalar grow) {
-            const btVector3 g(grow, grow, grow);
-            lo.setMin(a - g);
-            lo.setMin(b - g);
-            hi.setMax(a + g);
-            hi.setMax(b + g);
-            // Anything not a number sees everything.
-            if (!(lo.x() <= hi.x() && lo.y() <= hi.y() && lo.z() <= hi.z())) all = true;
+            for (int i = 0; i < 3; ++i) {
+                const btScalar l = std::min(a[i], b[i]) - grow, h = std::max(a[i], b[i]) + grow;
+                if (!(l <= h)) all = true;  // anything not a number sees everything
+                lo[i] = std::min(lo[i], l);
+                hi[i] = std::max(hi[i], h);
+            }
         }
         void AddSegment(const btVector3& a, const btVector3& b, btScalar grow) {
             Add(a, b, grow);
@@ -305,7 +304,7 @@ struct PhysicsWorld::Impl {
                         if (!Finite(r.origin) || !Finite(r.direction) || !(r.maxDistance > 0)) continue;
                         const float len = glm::length(r.direction);
                         if (len < 1e-12f) continue;
-                        AddCast(q, r.origin, r.direction / len, r.maxDistance, 0);
+                        AddCast(q, r.origin, r.direction * (1.0f / len), r.maxDistance, 0);
                     }
                     break;
                 case Kind::Volume:
