@@ -318,6 +318,51 @@ struct PhysicsWorld::Impl {
             }
         }
     };
+    // The query's box at first only as cubes about its casts' origins, as far as they reach; their
+    // segments are worked out once a moved body lies within that.
+    struct LazyBox {
+        explicit LazyBox(const QueryShape& s) : shape(s) {
+            using Kind = QueryShape::Kind;
+            switch (s.kind) {
+                case Kind::Everything:
+                    coarse.all = true;
+                    break;
+                case Kind::Cast:
+                    AddReach(s.a, s.length, s.grow);
+                    break;
+                case Kind::Rays:
+                    for (const RayCast& r : s.rays)
+                        if (r.maxDistance > 0) AddReach(r.origin, r.maxDistance, 0);
+                    break;
+                case Kind::Volume:
+                case Kind::TurnedVolume:
+                    s.Fill(coarse);
+                    exact = true;
+                    break;
+            }
+        }
+        void AddReach(Vec3 origin, float length, float grow) {
+            if (!std::isfinite(length)) {
+                coarse.all = true;
+                return;
+            }
+            coarse.longest = std::max(coarse.longest, btScalar(length));
+            coarse.Add(ToBt(origin), ToBt(origin), length + grow * btScalar(1.05) + kQuerySlack);
+        }
+        bool Meets(const btVector3& l, const btVector3& h) {
+            if (!coarse.Meets(l, h)) return false;
+            if (exact) return true;
+            if (!refined) {
+                shape.Fill(fine);
+                refined = true;
+            }
+            return fine.Meets(l, h);
+        }
+
+        const QueryShape& shape;
+        QueryBox coarse, fine;
+        bool exact = false, refined = false;
+    };
     static QueryShape Cast(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
         QueryShape s;
         s.kind = QueryShape::Kind::Cast;
@@ -417,13 +462,13 @@ struct PhysicsWorld::Impl {
     void Sync();
     void SyncMoved(const QueryShape& q, const QueryRules* rules);
     // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
-    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, const QueryBox& q,
+    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
               const QueryRules* rules) const {
         return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
     }
     bool LeavesOut(const QueryRules& rules, const BodyState& b) const;
     // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
-    bool Park(BodyState& b, const QueryBox& q, const QueryRules* rules);
+    bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
     float Reach(BodyState& b);
     void Unpark(BodyState& b) {
         if (!b.parked) return;
@@ -718,10 +763,10 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         Deliver();
         return;
     }
-    QueryBox box;
-    shape.Fill(box);
+    LazyBox box(shape);
     // Static colliders are synced by now, so their box is current.
-    const bool all = box.all || btScalar(4) * box.longest * box.longest > StaticDiagonal2();
+    const bool all =
+        box.coarse.all || btScalar(4) * box.coarse.longest * box.coarse.longest > StaticDiagonal2();
     // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
     // what the filter says): with any waiting, the query's rules are not asked.
     const QueryRules* rules = events.empty() ? given : nullptr;
@@ -766,7 +811,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     Deliver();
 }
 
-bool PhysicsWorld::Impl::Park(BodyState& b, const QueryBox& q, const QueryRules* rules) {
+bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
     if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
     // Where Bullet has it now...
