@@ -166,6 +166,13 @@ struct BodyState final : TransformListener {
     uint64_t serial = 0;                            // registration order
     std::vector<BodyState*>* movedQueue = nullptr;  // the world's list
     bool queued = false;
+    // A kinematic body moved since it was synced, left for the step by the queries so far: it is on
+    // the world's list of parked bodies with a box around where Bullet has it and where it is headed.
+    bool parked = false;
+    btVector3 parkLo{0, 0, 0}, parkHi{0, 0, 0};
+    // How far its parts (satellites too) reach from its node's origin.
+    float reach = 0;
+    bool reachStale = true;
 };
 
 // Factors Bullet multiplies linear and angular motion by, from freeze flags.

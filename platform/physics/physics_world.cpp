@@ -33,6 +33,8 @@ constexpr float kRestingOverlap = 0.005f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 constexpr int kPooledManifolds = 256;
+// Room around a query's box for the margins of shapes and broadphase boxes and a sweep's slack.
+constexpr float kQuerySlack = 0.2f;
 constexpr int kPooledAlgorithms = 512;
 
 float Finite(float v, float fallback) {
@@ -200,15 +202,238 @@ struct PhysicsWorld::Impl {
     // Bodies whose node moved, or that were moved or teleported, since they were last looked at.
     std::vector<BodyState*> movedBodies;
     std::vector<BodyState*> movedBodiesScratch;
+    std::vector<BodyState*> parked;  // bodies with `parked` set, in no particular order
     uint64_t nextBodySerial = 1;
     uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
 
-    // Queries see current transforms: only what moved is pushed to Bullet.
-    void EnsureSynced() {
+    // What a query can meet: a box around everything it may touch, grown by the margins, and its
+    // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
+    // it is headed both lie outside cannot change the answer: it stays on the list for the step (or
+    // a query that can see it) to push.
+    // Casts also keep their segments (a slanted ray's box is mostly empty), as many as fit.
+    struct QueryBox {
+        struct Segment {
+            btVector3 a, b;
+            btScalar grow;
+        };
+        static constexpr int kSegments = 8;
+        btVector3 lo{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+        btVector3 hi{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+        btScalar longest = 0;
+        bool all = false;
+        int segments = 0;  // -1: too many kept, the box alone decides
+        Segment segment[kSegments];
+
+        void Add(const btVector3& a, const btVector3& b, btScalar grow) {
+            for (int i = 0; i < 3; ++i) {
+                const btScalar l = std::min(a[i], b[i]) - grow, h = std::max(a[i], b[i]) + grow;
+                if (!(l <= h)) all = true;  // anything not a number sees everything
+                lo[i] = std::min(lo[i], l);
+                hi[i] = std::max(hi[i], h);
+            }
+        }
+        void AddSegment(const btVector3& a, const btVector3& b, btScalar grow) {
+            Add(a, b, grow);
+            if (segments >= 0 && segments < kSegments)
+                segment[segments++] = Segment{a, b, grow};
+            else
+                segments = -1;
+        }
+        // Written as "not apart" so a box that is not a number meets it.
+        bool Meets(const btVector3& l, const btVector3& h) const {
+            if (all) return true;
+            if (h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() || h.z() < lo.z() ||
+                l.z() > hi.z())
+                return false;
+            if (segments <= 0) return true;
+            for (int i = 0; i < segments; ++i)
+                if (SegmentNear(segment[i], l, h)) return true;
+            return false;
+        }
+        // Whether the segment passes within its grow of [l, h] (slabs; in doubt, yes).
+        static bool SegmentNear(const Segment& s, const btVector3& l, const btVector3& h) {
+            btScalar enter = 0, exit = 1;
+            for (int i = 0; i < 3; ++i) {
+                const btScalar from = s.a[i], d = s.b[i] - s.a[i];
+                const btScalar bl = l[i] - s.grow, bh = h[i] + s.grow;
+                if (std::abs(d) < btScalar(1e-12)) {
+                    if (from < bl || from > bh) return false;
+                    continue;
+                }
+                btScalar t0 = (bl - from) / d, t1 = (bh - from) / d;
+                if (t0 > t1) std::swap(t0, t1);
+                enter = std::max(enter, t0);
+                exit = std::min(exit, t1);
+                if (enter > exit) return false;
+            }
+            return true;
+        }
+    };
+    // Casts from `origin` along the unit `dir`, `grow` around them (a sweep's radius).
+    static void AddCast(QueryBox& q, Vec3 origin, Vec3 dir, float maxDistance, float grow) {
+        if (!std::isfinite(maxDistance)) {
+            q.all = true;
+            return;
+        }
+        q.longest = std::max(q.longest, btScalar(maxDistance));
+        q.AddSegment(ToBt(origin), ToBt(origin + dir * maxDistance), grow * btScalar(1.05) + kQuerySlack);
+    }
+    static void AddVolume(QueryBox& q, Vec3 center, Vec3 half) {
+        q.Add(ToBt(center - half), ToBt(center + half), kQuerySlack);
+    }
+    // What a query covers, made into its box only when a moved body waits to be looked at.
+    struct QueryShape {
+        enum class Kind { Everything, Cast, Rays, Volume, TurnedVolume };
+        Kind kind = Kind::Everything;
+        Vec3 a{0, 0, 0}, b{0, 0, 0};  // a cast's origin and unit direction, a volume's centre and half size
+        float length = 0, grow = 0;
+        Quat rotation{1, 0, 0, 0};
+        std::span<const RayCast> rays;
+
+        void Fill(QueryBox& q) const {
+            switch (kind) {
+                case Kind::Everything:
+                    q.all = true;
+                    break;
+                case Kind::Cast:
+                    AddCast(q, a, b, length, grow);
+                    break;
+                case Kind::Rays:
+                    // Those the batch leaves out for bad input are left out here too.
+                    for (const RayCast& r : rays) {
+                        if (!Finite(r.origin) || !Finite(r.direction) || !(r.maxDistance > 0)) continue;
+                        const float len = glm::length(r.direction);
+                        if (len < 1e-12f) continue;
+                        AddCast(q, r.origin, r.direction * (1.0f / len), r.maxDistance, 0);
+                    }
+                    break;
+                case Kind::Volume:
+                    AddVolume(q, a, b);
+                    break;
+                case Kind::TurnedVolume: {
+                    const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+                    AddVolume(q, a, glm::abs(m[0]) * b.x + glm::abs(m[1]) * b.y + glm::abs(m[2]) * b.z);
+                    break;
+                }
+            }
+        }
+    };
+    // The query's box at first only as cubes about its casts' origins, as far as they reach; their
+    // segments are worked out once a moved body lies within that.
+    struct LazyBox {
+        explicit LazyBox(const QueryShape& s) : shape(s) {
+            using Kind = QueryShape::Kind;
+            switch (s.kind) {
+                case Kind::Everything:
+                    coarse.all = true;
+                    break;
+                case Kind::Cast:
+                    AddReach(s.a, s.length, s.grow);
+                    break;
+                case Kind::Rays:
+                    for (const RayCast& r : s.rays)
+                        if (r.maxDistance > 0) AddReach(r.origin, r.maxDistance, 0);
+                    break;
+                case Kind::Volume:
+                case Kind::TurnedVolume:
+                    s.Fill(coarse);
+                    exact = true;
+                    break;
+            }
+        }
+        void AddReach(Vec3 origin, float length, float grow) {
+            if (!std::isfinite(length)) {
+                coarse.all = true;
+                return;
+            }
+            coarse.longest = std::max(coarse.longest, btScalar(length));
+            coarse.Add(ToBt(origin), ToBt(origin), length + grow * btScalar(1.05) + kQuerySlack);
+        }
+        bool Meets(const btVector3& l, const btVector3& h) {
+            if (!coarse.Meets(l, h)) return false;
+            if (exact) return true;
+            if (!refined) {
+                shape.Fill(fine);
+                refined = true;
+            }
+            return fine.Meets(l, h);
+        }
+
+        const QueryShape& shape;
+        QueryBox coarse, fine;
+        bool exact = false, refined = false;
+    };
+    static QueryShape Cast(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Cast;
+        s.a = origin;
+        s.b = dir;
+        s.length = maxDistance;
+        s.grow = grow;
+        return s;
+    }
+    static QueryShape Rays(std::span<const RayCast> rays) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Rays;
+        s.rays = rays;
+        return s;
+    }
+    static QueryShape Volume(Vec3 center, Vec3 half) {
+        QueryShape s;
+        s.kind = QueryShape::Kind::Volume;
+        s.a = center;
+        s.b = half;
+        return s;
+    }
+    static QueryShape TurnedVolume(Vec3 center, Vec3 half, Quat rotation) {
+        QueryShape s = Volume(center, half);
+        s.kind = QueryShape::Kind::TurnedVolume;
+        s.rotation = rotation;
+        return s;
+    }
+
+    // How far a cast goes is cut at the world's far corners only when it is longer than half the
+    // world's diagonal, and the world's box always holds the static colliders': casts no longer than
+    // half their diagonal go their whole length whatever is left unsynced.
+    btVector3 staticLo{0, 0, 0}, staticHi{0, 0, 0};
+    btScalar staticDiagonal2 = 0;
+    bool staticBoxStale = true;
+    btScalar StaticDiagonal2() {
+        if (!staticBoxStale) return staticDiagonal2;
+        staticBoxStale = false;
+        bool any = false;
+        for (const ColliderState* c : colliders) {
+            if (c->mode != ColliderMode::Static || !c->object) continue;
+            const btBroadphaseProxy* p = c->object->getBroadphaseHandle();
+            if (!p) continue;
+            if (!any) {
+                staticLo = p->m_aabbMin;
+                staticHi = p->m_aabbMax;
+                any = true;
+            }
+            staticLo.setMin(p->m_aabbMin);
+            staticHi.setMax(p->m_aabbMax);
+        }
+        staticDiagonal2 = any ? (staticHi - staticLo).length2() : 0;
+        return staticDiagonal2;
+    }
+
+    // Queries see current transforms: only what moved, and of the kinematic bodies only what the
+    // query can meet, is pushed to Bullet. A body whose parts the query's mask, trigger choice and
+    // filter all leave out cannot change its answer either.
+    void EnsureSynced(const QueryShape& q) {
         if (dirty)
             Sync();
         else
-            SyncMoved();
+            SyncMoved(q, nullptr);
+    }
+    void EnsureSynced(const QueryShape& q, LayerMask mask, QueryTriggers triggers,
+                      const ColliderFilter& filter);
+    void EnsureSynced(const QueryShape& q, const QueryRules& rules) {
+        if (dirty)
+            Sync();
+        else
+            SyncMoved(q, &rules);
     }
     void Unqueue(ColliderState& s) {
         if (!s.queued) return;
@@ -216,6 +441,7 @@ struct PhysicsWorld::Impl {
         s.queued = false;
     }
     void Unqueue(BodyState& b) {
+        Unpark(b);
         if (!b.queued) return;
         movedBodies.erase(std::remove(movedBodies.begin(), movedBodies.end(), &b), movedBodies.end());
         b.queued = false;
@@ -223,6 +449,7 @@ struct PhysicsWorld::Impl {
     void ClearMovedBodies() {
         for (BodyState* b : movedBodies) b->queued = false;
         movedBodies.clear();
+        ClearParked();
     }
 
     // --- registration
@@ -233,7 +460,25 @@ struct PhysicsWorld::Impl {
 
     // --- sync
     void Sync();
-    void SyncMoved();
+    void SyncMoved(const QueryShape& q, const QueryRules* rules);
+    // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
+    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
+              const QueryRules* rules) const {
+        return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
+    }
+    bool LeavesOut(const QueryRules& rules, const BodyState& b) const;
+    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
+    bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
+    float Reach(BodyState& b);
+    void Unpark(BodyState& b) {
+        if (!b.parked) return;
+        b.parked = false;
+        parked.erase(std::remove(parked.begin(), parked.end(), &b), parked.end());
+    }
+    void ClearParked() {
+        for (BodyState* b : parked) b->parked = false;
+        parked.clear();
+    }
     // `full` also looks at the collider's own fields (shape, source mesh); otherwise only at its pose,
     // trigger flag, layer and body.
     void SyncCollider(ColliderState& s, bool full);
@@ -500,7 +745,7 @@ void PhysicsWorld::Impl::Sync() {
     Deliver();  // pairs ended by a collider moving to another body
 }
 
-void PhysicsWorld::Impl::SyncMoved() {
+void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* given) {
     if (!moved.empty()) {
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
@@ -513,11 +758,29 @@ void PhysicsWorld::Impl::SyncMoved() {
     // a stale pose, and they are brought up to date in the same order.
     const bool fieldsChanged =
         std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
+    if (!fieldsChanged && movedBodies.empty() && parked.empty()) {
+        Deliver();
+        return;
+    }
+    LazyBox box(shape);
+    // Static colliders are synced by now, so their box is current.
+    const bool all =
+        box.coarse.all || btScalar(4) * box.coarse.longest * box.coarse.longest > StaticDiagonal2();
+    // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
+    // what the filter says): with any waiting, the query's rules are not asked.
+    const QueryRules* rules = events.empty() ? given : nullptr;
+    auto settle = [&](BodyState& b) {
+        if (all || !BodyPoseStale(b) || !Park(b, box, rules)) {
+            Unpark(b);
+            SyncBodyPoseIfStale(b);
+        }
+    };
     if (fieldsChanged) {
-        ClearMovedBodies();
+        for (BodyState* b : movedBodies) b->queued = false;
+        movedBodies.clear();
         for (BodyState* b : bodies) {
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
-            SyncBodyPoseIfStale(*b);
+            settle(*b);
         }
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
@@ -527,10 +790,74 @@ void PhysicsWorld::Impl::SyncMoved() {
         if (movedBodiesScratch.size() > 1)
             std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
                       [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
-        for (BodyState* b : movedBodiesScratch) SyncBodyPoseIfStale(*b);
+        for (BodyState* b : movedBodiesScratch) settle(*b);
         movedBodiesScratch.clear();
     }
+    // Bodies parked by earlier queries and not moved since: synced when this one can meet them.
+    // Kinematic syncs write no nodes, so nothing queues itself meanwhile.
+    if (!parked.empty()) {
+        size_t kept = 0;
+        for (BodyState* b : parked) {
+            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
+                b->parked = false;
+                SyncBodyPoseIfStale(*b);
+            } else {
+                parked[kept++] = b;
+            }
+        }
+        parked.resize(kept);
+    }
     Deliver();
+}
+
+bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
+    // Dynamic bodies are always synced: their sync wakes them and may write their node.
+    if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
+    // Where Bullet has it now...
+    const btBroadphaseProxy* p = b.rb->getBroadphaseHandle();
+    if (!p) return false;
+    btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
+    for (const ColliderState* s : b.satellites) {
+        p = s->object->getBroadphaseHandle();
+        if (!p) return false;
+        lo.setMin(p->m_aabbMin);
+        hi.setMax(p->m_aabbMax);
+    }
+    // ...and a ball around where it is headed.
+    const float r = Reach(b);
+    const btVector3 at = ToBt(b.hasMovePosition ? b.movePosition : b.owner->node()->position());
+    lo.setMin(at - btVector3(r, r, r));
+    hi.setMax(at + btVector3(r, r, r));
+    if (Sees(b, lo, hi, q, rules)) return false;
+    b.parkLo = lo;
+    b.parkHi = hi;
+    if (!b.parked) {
+        b.parked = true;
+        parked.push_back(&b);
+    }
+    return true;
+}
+
+float PhysicsWorld::Impl::Reach(BodyState& b) {
+    if (!b.reachStale) return b.reach;
+    // Every point of a box lies within its centre's distance plus its half diagonal.
+    auto within = [](const btVector3& lo, const btVector3& hi) {
+        return ((lo + hi) * btScalar(0.5)).length() + ((hi - lo) * btScalar(0.5)).length();
+    };
+    float r = 0;
+    btVector3 lo, hi;
+    if (!b.children.empty()) {
+        b.compound->getAabb(b.comFrame, lo, hi);
+        r = within(lo, hi);
+    }
+    for (const ColliderState* s : b.satellites) {
+        s->build.shape->getAabb(s->rel, lo, hi);
+        r = std::max(r, within(lo, hi));
+    }
+    // Not a number: a box that meets everything.
+    b.reach = std::isfinite(r) ? r : BT_LARGE_FLOAT;
+    b.reachStale = false;
+    return b.reach;
 }
 
 bool PhysicsWorld::Impl::RidesWithBody(const ColliderState& s) const {
@@ -604,6 +931,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
         switch (s.mode) {
             case ColliderMode::Static:
                 s.relCenter = c.center;
+                staticBoxStale = true;
                 WakeTouching(s.object.get());  // what rests on it must not stay asleep in the air
                 s.object->setWorldTransform(ShapeWorldTransform(c, s.build));
                 world.updateSingleAabb(s.object.get());
@@ -614,6 +942,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
             case ColliderMode::Satellite:
                 if (UpdateRelPose(s, *s.body)) {
                     s.body->satellitesDirty = true;
+                    s.body->reachStale = true;
                     s.body->Touch();
                 }
                 break;
@@ -650,6 +979,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.object->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter);
+            staticBoxStale = true;
             break;
         }
         case ColliderMode::Satellite: {
@@ -670,6 +1000,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             world.addRigidBody(rb.get());
             s.object = std::move(rb);
             body->satellites.push_back(&s);
+            body->reachStale = true;
             break;
         }
         case ColliderMode::Child:
@@ -688,12 +1019,14 @@ void PhysicsWorld::Impl::Detach(ColliderState& s, bool rebuild) {
         case ColliderMode::Static:
             WakeTouching(s.object.get());
             world.removeCollisionObject(s.object.get());
+            staticBoxStale = true;
             break;
         case ColliderMode::Satellite: {
             WakeTouching(s.object.get());
             world.removeRigidBody(static_cast<btRigidBody*>(s.object.get()));
             auto& sats = s.body->satellites;
             sats.erase(std::remove(sats.begin(), sats.end(), &s), sats.end());
+            s.body->reachStale = true;
             break;
         }
         case ColliderMode::Child: {
@@ -738,12 +1071,14 @@ void PhysicsWorld::Impl::RebuildCompound(BodyState& b) {
     // Drops contact caches that name old child indices; the pairs come back in the next step.
     RefreshObject(b.rb.get());
     b.compoundDirty = false;
+    b.reachStale = true;
 }
 
 void PhysicsWorld::Impl::ComputeMass(BodyState& b) {
     RigidBody& r = *b.owner;
     const Node* n = r.node();
     btRigidBody& rb = *b.rb;
+    b.reachStale = true;  // the body frame may move
     b.mass = r.mass;
     const float m = (r.mass > 0 && std::isfinite(r.mass)) ? r.mass : 0.001f;
     if (!b.kinematic && m != r.mass)
@@ -1170,6 +1505,29 @@ struct QueryRules {
     }
 };
 
+}  // namespace
+
+void PhysicsWorld::Impl::EnsureSynced(const QueryShape& q, LayerMask mask, QueryTriggers triggers,
+                                      const ColliderFilter& filter) {
+    if (dirty) {
+        Sync();
+        return;
+    }
+    const QueryRules rules{mask, HitsTriggers(triggers), filter};
+    SyncMoved(q, &rules);
+}
+
+bool PhysicsWorld::Impl::LeavesOut(const QueryRules& rules, const BodyState& b) const {
+    if (rules.ObjectPasses(b.rb.get()))
+        for (const ColliderState* c : b.children)
+            if (rules.Accepts(c)) return false;
+    for (const ColliderState* c : b.satellites)
+        if (rules.Accepts(c)) return false;
+    return true;
+}
+
+namespace {
+
 struct Found {
     ColliderState* collider = nullptr;
     float fraction = 1;
@@ -1394,7 +1752,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit = RaycastHit{};
     Vec3 dir;
     if (!CastInputs("Raycast", origin, direction, maxDistance, dir)) return false;
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, false);
@@ -1418,7 +1776,7 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         Vec3 dir;
         if (!CastInputs("Raycasts", r.origin, r.direction, r.maxDistance, dir)) continue;
         if (!synced) {
-            w.EnsureSynced();
+            w.EnsureSynced(Impl::Rays(rays.first(n)), rules);
             synced = true;
             btVector3 lo, hi;
             w.broadphase.getBroadphaseAabb(lo, hi);
@@ -1442,7 +1800,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
                                                  const ColliderFilter& filter) {
     Vec3 dir;
     if (!CastInputs("RaycastAll", origin, direction, maxDistance, dir)) return {};
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, 0), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, 0);
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter};
     RayCallback cb(rules, true);
@@ -1459,7 +1817,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
         LogWarning("SphereCast: radius " + std::to_string(radius) + " is not positive");
         return false;
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     // The filter is asked once per collider, by the clear test and the sweep alike.
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
@@ -1483,7 +1841,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(Vec3 origin, float radius, V
         LogWarning("SphereCastAll: radius " + std::to_string(radius) + " is not positive");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::Cast(origin, dir, maxDistance, radius), layerMask, triggers, filter);
     const float reach = impl_->CastLength(origin, maxDistance, radius);
     // The filter is asked once per collider, by the clear test and the sweep alike.
     QueryRules rules{layerMask, impl_->HitsTriggers(triggers), filter, ++impl_->batchStamp};
@@ -1513,7 +1871,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, La
         LogWarning("OverlapSphere: needs a finite centre and a positive radius");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::Volume(center, Vec3(radius)), layerMask, triggers, filter);
     btSphereShape sphere(radius);
     btCollisionObject query;
     query.setCollisionShape(&sphere);
@@ -1532,7 +1890,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Q
         LogWarning("OverlapBox: needs a finite centre and positive half extents");
         return {};
     }
-    impl_->EnsureSynced();
+    impl_->EnsureSynced(Impl::TurnedVolume(center, halfExtents, rotation), layerMask, triggers, filter);
     btBoxShape box(ToBt(halfExtents));
     btCollisionObject query;
     query.setCollisionShape(&box);
