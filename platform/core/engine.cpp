@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/core/application.h"
@@ -22,6 +23,10 @@ double NowRealTime() {
 }
 uint64_t NowFrame() {
     return Engine::current() ? Engine::current()->frameCount() : 0;
+}
+size_t NewSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace detail
 
@@ -52,10 +57,12 @@ Engine::~Engine() {
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
         for (auto s = systems_.begin(); s != systems_.end(); ++s)
             if (s->second.get() == *it) {
+                std::replace(bySlot_.begin(), bySlot_.end(), *it, static_cast<EngineSystem*>(nullptr));
                 systems_.erase(s);
                 break;
             }
     }
+    bySlot_.clear();
     systems_.clear();
     if (current_ == this) current_ = nullptr;
 }
@@ -71,6 +78,11 @@ void Engine::AddSystem(std::type_index t, std::unique_ptr<EngineSystem> sys) {
     systemOrder_.push_back(raw);
     std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
                      [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
+}
+
+void Engine::FileSystem(size_t slot, EngineSystem* sys) const {
+    if (slot >= bySlot_.size()) bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = sys;
 }
 
 // ---------------------------------------------------------------- frame

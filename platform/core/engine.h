@@ -36,6 +36,17 @@ public:
     virtual void OnTrimCaches() {}
 };
 
+namespace detail {
+// A small number per system type, handed out on first use: an engine files its systems by it
+// too, so finding one (many times a frame) is an index instead of hashing the type's name.
+size_t NewSystemSlot();
+template <typename T>
+size_t SystemSlot() {
+    static const size_t slot = NewSystemSlot();
+    return slot;
+}
+}  // namespace detail
+
 // Builds the detached root nodes of a scene by name; false with a message when it cannot.
 using SceneBuilderFn = std::function<bool(const std::string& name, std::vector<std::unique_ptr<Node>>& roots,
                                           std::string& error)>;
@@ -113,17 +124,25 @@ public:
     // --- systems ---
     template <typename T>
     T& System() {
+        if (T* known = SlottedSystem<T>()) return *known;
         auto it = systems_.find(std::type_index(typeid(T)));
-        if (it != systems_.end()) return *static_cast<T*>(it->second.get());
+        if (it != systems_.end()) {
+            FileSystem(detail::SystemSlot<T>(), it->second.get());
+            return *static_cast<T*>(it->second.get());
+        }
         auto sys = std::make_unique<T>();
         T& ref = *sys;
         AddSystem(std::type_index(typeid(T)), std::move(sys));
+        FileSystem(detail::SystemSlot<T>(), &ref);
         return ref;
     }
     template <typename T>
     T* FindSystem() const {
+        if (T* known = SlottedSystem<T>()) return known;
         auto it = systems_.find(std::type_index(typeid(T)));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        if (it == systems_.end()) return nullptr;
+        FileSystem(detail::SystemSlot<T>(), it->second.get());
+        return static_cast<T*>(it->second.get());
     }
     // Called after each scene enters (after its OnCreate/OnEnable calls).
     void AddSceneLoadedListener(std::function<void(Scene&)> fn) {
@@ -191,6 +210,14 @@ private:
     void RunPhase(std::vector<Component*>& list, uint8_t skip, Call call);
 
     void AddSystem(std::type_index t, std::unique_ptr<EngineSystem> sys);
+    // This engine's systems by slot (see detail::SystemSlot), filled as they are first found;
+    // the map by type stays the owner and the answer whenever a slot is empty.
+    template <typename T>
+    T* SlottedSystem() const {
+        const size_t slot = detail::SystemSlot<T>();
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
+    }
+    void FileSystem(size_t slot, EngineSystem* sys) const;
     void EnterTree(Node* node);
     void ActivateTree(Node* node);
     void DeactivateTree(Node* node);
@@ -243,6 +270,7 @@ private:
 
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
+    mutable std::vector<EngineSystem*> bySlot_;
 
     double time_ = 0, unscaledTime_ = 0, physicsAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
