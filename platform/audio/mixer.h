@@ -84,12 +84,13 @@ public:
     ClipPtr clip(VoiceId id) const;
     void SetParams(VoiceId id, const VoiceParams& params);
     // Several voices' settings under one lock (a frame's changed sources), each taken as
-    // SetParams takes it, in order.
+    // SetParams takes it, in order; with `listener`, the listener's pose first, as SetListener
+    // takes it.
     struct ParamsChange {
         VoiceId id;
         VoiceParams params;
     };
-    void SetParams(const std::vector<ParamsChange>& changes);
+    void SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener = nullptr);
     VoiceParams params(VoiceId id) const;
 
     // From the start of the clip (also when paused or already playing).
@@ -137,6 +138,7 @@ private:
     void AdvanceVoice(Voice& v, size_t frames) const;
 
     void ApplyParams(VoiceId id, const VoiceParams& in);  // with the lock held
+    void ApplyListener(const ListenerPose& pose);         // with the lock held
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     std::vector<uint32_t> freeList_;

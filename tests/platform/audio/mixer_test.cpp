@@ -541,5 +541,42 @@ TEST(MixerBatch, SameAsOneByOne) {
         EXPECT_EQ(t.loop, s.loop) << i;
     }
     EXPECT_EQ(batched.params(b[0]).position, Vec3(7, 0, 0));
-    EXPECT_EQ(batched.params(b[1]).maxDistance, 20.0f);
+    const VoiceParams clamped = batched.params(b[1]);
+    EXPECT_EQ(clamped.volume, 1.0f);
+    EXPECT_EQ(clamped.pitch, 0.0f);
+    EXPECT_EQ(clamped.pan, 1.0f);
+    EXPECT_EQ(clamped.minDistance, 20.0f);
+    EXPECT_EQ(clamped.maxDistance, 20.0f);
+    EXPECT_TRUE(clamped.mute && clamped.loop);
+    // The broken change kept the fields it could not take and took the rest.
+    EXPECT_EQ(batched.params(b[2]).volume, 1.0f);
+    EXPECT_EQ(batched.params(b[2]).position, Vec3(0));
+    EXPECT_EQ(batched.params(b[2]).spatialBlend, 1.0f);
+}
+
+// A listener pose handed over with a batch is taken as SetListener takes it.
+TEST(MixerBatch, ListenerAsSetListener) {
+    const ListenerPose poses[] = {
+        {{1, 2, 3}, {0, 0, 2}},         // right not of unit length
+        {{NAN, 0, 0}, {0, 1, 0}},       // position refused, right taken
+        {{4, 5, 6}, {0, 0, 0}},         // right too short: kept
+        {{7, 8, 9}, {INFINITY, 0, 0}},  // right refused
+    };
+    Mixer single, batched;
+    const VoiceId a = single.CreateVoice(), b = batched.CreateVoice();
+    VoiceParams moved;
+    moved.position = {1, 1, 1};
+    for (const ListenerPose& pose : poses) {
+        LogCapture log;
+        single.SetListener(pose);
+        single.SetParams(a, moved);
+        batched.SetParams({{b, moved}}, &pose);
+        const ListenerPose s = single.listener(), t = batched.listener();
+        EXPECT_EQ(t.position, s.position);
+        EXPECT_EQ(t.right, s.right);
+        EXPECT_EQ(batched.params(b).position, moved.position);
+        moved.position.x += 1;
+    }
+    EXPECT_EQ(batched.listener().position, Vec3(7, 8, 9));
+    EXPECT_EQ(batched.listener().right, Vec3(0, 1, 0));
 }
