@@ -47,6 +47,13 @@ void Mixer::SetSampleRate(int sampleRate) {
     }
     std::lock_guard lock(mutex_);
     sampleRate_ = sampleRate;
+    for (Voice& v : voices_) Retime(v);
+}
+
+void Mixer::Retime(Voice& v) const {
+    if (!v.clip) return;
+    v.clipFrames = static_cast<double>(v.clip->frameCount());
+    v.step = static_cast<double>(v.clip->sampleRate()) / sampleRate_ * v.params.pitch;
 }
 
 VoiceId Mixer::CreateVoice() {
@@ -66,6 +73,7 @@ VoiceId Mixer::CreateVoice() {
     v.inUse = true;
     v.state = VoiceState::Stopped;
     v.params = VoiceParams{};
+    Retime(v);
     v.position = 0.0;
     v.gainPrimed = false;
     return {index, v.generation};
@@ -125,6 +133,7 @@ void Mixer::SetClip(VoiceId id, ClipPtr clip) {
     Voice* v = Lookup(id, "SetClip");
     if (!v) return;
     dropped = std::exchange(v->clip, std::move(clip));
+    Retime(*v);
     v->state = VoiceState::Stopped;
     v->position = 0.0;
     v->gainPrimed = false;
@@ -161,7 +170,9 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
                        in.position.y * 0.0f + in.position.z * 0.0f;
     if (zero == 0.0f) [[likely]] {
         p.volume = std::clamp(in.volume, 0.0f, 1.0f);
-        p.pitch = std::clamp(in.pitch, 0.0f, kMaxPitch);
+        const float pitch = std::clamp(in.pitch, 0.0f, kMaxPitch);
+        const bool retime = pitch != p.pitch;
+        p.pitch = pitch;
         p.pan = std::clamp(in.pan, -1.0f, 1.0f);
         p.spatialBlend = std::clamp(in.spatialBlend, 0.0f, 1.0f);
         p.minDistance = std::clamp(in.minDistance, 0.001f, 1e9f);
@@ -169,6 +180,7 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
         p.position = in.position;
         p.mute = in.mute;
         p.loop = in.loop;
+        if (retime) Retime(*v);
         return;
     }
     p.volume = Sane(in.volume, p.volume, 0.0f, 1.0f, "volume");
@@ -184,6 +196,7 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
         LogWarning("Mixer: non-finite voice position ignored");
     p.mute = in.mute;
     p.loop = in.loop;
+    Retime(*v);
 }
 
 VoiceParams Mixer::params(VoiceId id) const {
@@ -294,9 +307,8 @@ void Mixer::TargetGains(const Voice& v, float& left, float& right) const {
 }
 
 void Mixer::AdvanceVoice(Voice& v, size_t frames) const {
-    const double n = static_cast<double>(v.clip->frameCount());
-    const double step = static_cast<double>(v.clip->sampleRate()) / sampleRate_ * v.params.pitch;
-    v.position += step * static_cast<double>(frames);
+    const double n = v.clipFrames;
+    v.position += v.step * static_cast<double>(frames);
     if (v.position >= n) {
         if (v.params.loop) {
             v.position = std::fmod(v.position, n);

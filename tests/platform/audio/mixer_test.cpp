@@ -580,3 +580,53 @@ TEST(MixerBatch, ListenerAsSetListener) {
     EXPECT_EQ(batched.listener().position, Vec3(7, 8, 9));
     EXPECT_EQ(batched.listener().right, Vec3(0, 1, 0));
 }
+
+// A voice keeps the time its clip, pitch and the output rate give, whichever of them changed
+// last: a new pitch (taken, clamped or refused), a new clip, a new output rate, a reused voice.
+TEST(MixerTiming, AdvanceFollowsPitchClipAndRateChanges) {
+    Mixer mixer(48000);
+    const ClipPtr slow = Constant(0.5f, 480000, 24000, "slow");
+    const ClipPtr fast = Constant(0.5f, 480000, 48000, "fast");
+    VoiceId id = mixer.CreateVoice();
+    mixer.SetClip(id, slow);
+    mixer.Play(id);
+    double expected = 0.0;  // clip frames
+    int clipRate = 24000, outRate = 48000;
+    float pitch = 1.0f;
+    auto advance = [&](size_t frames) {
+        mixer.Advance(frames);
+        expected += static_cast<double>(clipRate) / outRate * pitch * static_cast<double>(frames);
+        EXPECT_NEAR(mixer.playbackSeconds(id), expected / clipRate, 1e-12);
+    };
+    auto setPitch = [&](float asked, float taken) {
+        VoiceParams p = mixer.params(id);
+        p.pitch = asked;
+        LogCapture quiet;
+        mixer.SetParams({{id, p}});
+        pitch = taken;
+        EXPECT_EQ(mixer.params(id).pitch, taken);
+    };
+    advance(800);
+    setPitch(1.5f, 1.5f);
+    advance(800);
+    setPitch(9.0f, Mixer::kMaxPitch);
+    advance(800);
+    setPitch(NAN, Mixer::kMaxPitch);  // refused: the old pitch stays
+    advance(800);
+    mixer.SetSampleRate(44100);
+    outRate = 44100;
+    advance(735);
+    mixer.SetClip(id, fast);  // stops it and starts over
+    mixer.Play(id);
+    clipRate = 48000;
+    expected = 0.0;
+    advance(735);
+    mixer.ReleaseVoice(id);
+    id = mixer.CreateVoice();  // the same slot, back to pitch 1
+    mixer.SetClip(id, slow);
+    mixer.Play(id);
+    clipRate = 24000;
+    pitch = 1.0f;
+    expected = 0.0;
+    advance(441);
+}
