@@ -1,4 +1,4 @@
-// Per-frame engine cost: idle behaviours and running routines.
+// Per-frame engine cost: idle behaviours, running routines and the systems' hooks.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/engine.h"
@@ -41,6 +41,47 @@ void BM_FrameWithRunningRoutines(benchmark::State& state) {
     for (auto _ : state) engine.Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_FrameWithRunningRoutines)->Arg(100);
+
+// A frame's walks over the engine systems as a race has them: a dozen systems, each with one or
+// two of the five per-frame hooks, and a lookup of two of them by type.
+template <int N>
+struct Hooked : EngineSystem {
+    int order() const override { return N; }
+    int calls = 0;
+};
+template <int N>
+struct Begins : Hooked<N> {
+    void OnFrameBegin(float) override { ++this->calls; }
+};
+template <int N>
+struct Lates : Hooked<N> {
+    void OnAfterLateUpdate() override { ++this->calls; }
+};
+
+void BM_FrameWithSystems(benchmark::State& state) {
+    Engine engine;
+    engine.System<Begins<0>>();
+    engine.System<Begins<1>>();
+    engine.System<Lates<2>>();
+    engine.System<Lates<3>>();
+    engine.System<Hooked<4>>();
+    engine.System<Hooked<5>>();
+    engine.System<Hooked<6>>();
+    engine.System<Hooked<7>>();
+    engine.System<Hooked<8>>();
+    engine.System<Hooked<9>>();
+    engine.System<Hooked<10>>();
+    engine.System<Hooked<11>>();
+    engine.Frame();
+    size_t found = 0;
+    for (auto _ : state) {
+        engine.Frame(1.0f / 60.0f);
+        found += engine.FindSystem<Lates<3>>() != nullptr;
+        found += engine.FindSystem<Hooked<9>>() != nullptr;
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_FrameWithSystems);
 
 // Finding the few components of one type (a race's opponents) among many others.
 struct Wanted : Behaviour {};

@@ -74,17 +74,24 @@ void AudioSystem::OnFrameBegin(float realDelta) {
 }
 
 void AudioSystem::OnAfterLateUpdate() {
-    SyncListener();
-    // The changed settings go to the mixer under one lock, not one each.
+    // The listener's pose and the changed settings go to the mixer under one lock, not one each.
     changes_.clear();
+    ListenerPose pose;
+    const bool listening = ListenerPoseNow(pose);
     for (AudioSource* s : sources_) s->Sync(&changes_);
-    mixer_.SetParams(changes_);
+    mixer_.SetParams(changes_, listening ? &pose : nullptr);
+}
+
+bool AudioSystem::ListenerPoseNow(ListenerPose& pose) const {
+    AudioListener* l = activeListener();
+    if (!l || !l->node()) return false;
+    pose = {l->node()->position(), l->node()->right()};
+    return true;
 }
 
 void AudioSystem::SyncListener() {
-    AudioListener* l = activeListener();
-    if (!l || !l->node()) return;
-    mixer_.SetListener({l->node()->position(), l->node()->right()});
+    ListenerPose pose;
+    if (ListenerPoseNow(pose)) mixer_.SetListener(pose);
 }
 
 void AudioSystem::AddSource(AudioSource* s) {

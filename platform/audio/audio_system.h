@@ -61,6 +61,7 @@ private:
     void AddListener(AudioListener* l);
     void RemoveListener(AudioListener* l);
     void SyncListener();
+    bool ListenerPoseNow(ListenerPose& pose) const;  // false without an active listener
 
     // The device is declared after the mixer so it closes (and stops calling Mix) first.
     Mixer mixer_;

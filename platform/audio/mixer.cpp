@@ -47,6 +47,13 @@ void Mixer::SetSampleRate(int sampleRate) {
     }
     std::lock_guard lock(mutex_);
     sampleRate_ = sampleRate;
+    for (Voice& v : voices_) Retime(v);
+}
+
+void Mixer::Retime(Voice& v) const {
+    if (!v.clip) return;
+    v.clipFrames = static_cast<double>(v.clip->frameCount());
+    v.step = static_cast<double>(v.clip->sampleRate()) / sampleRate_ * v.params.pitch;
 }
 
 VoiceId Mixer::CreateVoice() {
@@ -66,6 +73,7 @@ VoiceId Mixer::CreateVoice() {
     v.inUse = true;
     v.state = VoiceState::Stopped;
     v.params = VoiceParams{};
+    Retime(v);
     v.position = 0.0;
     v.gainPrimed = false;
     return {index, v.generation};
@@ -125,6 +133,7 @@ void Mixer::SetClip(VoiceId id, ClipPtr clip) {
     Voice* v = Lookup(id, "SetClip");
     if (!v) return;
     dropped = std::exchange(v->clip, std::move(clip));
+    Retime(*v);
     v->state = VoiceState::Stopped;
     v->position = 0.0;
     v->gainPrimed = false;
@@ -141,16 +150,39 @@ void Mixer::SetParams(VoiceId id, const VoiceParams& in) {
     ApplyParams(id, in);
 }
 
-void Mixer::SetParams(const std::vector<ParamsChange>& changes) {
-    if (changes.empty()) return;
+void Mixer::SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener) {
+    if (changes.empty() && !listener) return;
     std::lock_guard lock(mutex_);
+    if (listener) ApplyListener(*listener);
     for (const ParamsChange& c : changes) ApplyParams(c.id, c.params);
 }
 
 void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
-    Voice* v = Lookup(id, "SetParams");
-    if (!v) return;
+    Voice* v = id.valid() && id.index < voices_.size() ? &voices_[id.index] : nullptr;
+    if (!v || !v->inUse || v->generation != id.generation) [[unlikely]] {
+        Lookup(id, "SetParams");  // says why
+        return;
+    }
     VoiceParams& p = v->params;
+    // Nearly always every field is finite: then it is only clamped, as Sane would.
+    const float zero = in.volume * 0.0f + in.pitch * 0.0f + in.pan * 0.0f + in.spatialBlend * 0.0f +
+                       in.minDistance * 0.0f + in.maxDistance * 0.0f + in.position.x * 0.0f +
+                       in.position.y * 0.0f + in.position.z * 0.0f;
+    if (zero == 0.0f) [[likely]] {
+        p.volume = std::clamp(in.volume, 0.0f, 1.0f);
+        const float pitch = std::clamp(in.pitch, 0.0f, kMaxPitch);
+        const bool retime = pitch != p.pitch;
+        p.pitch = pitch;
+        p.pan = std::clamp(in.pan, -1.0f, 1.0f);
+        p.spatialBlend = std::clamp(in.spatialBlend, 0.0f, 1.0f);
+        p.minDistance = std::clamp(in.minDistance, 0.001f, 1e9f);
+        p.maxDistance = std::max(p.minDistance, std::clamp(in.maxDistance, 0.001f, 1e9f));
+        p.position = in.position;
+        p.mute = in.mute;
+        p.loop = in.loop;
+        if (retime) Retime(*v);
+        return;
+    }
     p.volume = Sane(in.volume, p.volume, 0.0f, 1.0f, "volume");
     p.pitch = Sane(in.pitch, p.pitch, 0.0f, kMaxPitch, "pitch");
     p.pan = Sane(in.pan, p.pan, -1.0f, 1.0f, "pan");
@@ -164,6 +196,7 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
         LogWarning("Mixer: non-finite voice position ignored");
     p.mute = in.mute;
     p.loop = in.loop;
+    Retime(*v);
 }
 
 VoiceParams Mixer::params(VoiceId id) const {
@@ -222,6 +255,10 @@ double Mixer::playbackSeconds(VoiceId id) const {
 
 void Mixer::SetListener(const ListenerPose& pose) {
     std::lock_guard lock(mutex_);
+    ApplyListener(pose);
+}
+
+void Mixer::ApplyListener(const ListenerPose& pose) {
     if (Finite(pose.position)) listener_.position = pose.position;
     const float len = glm::length(pose.right);
     if (Finite(pose.right) && len > 1e-6f) listener_.right = pose.right / len;
@@ -270,9 +307,8 @@ void Mixer::TargetGains(const Voice& v, float& left, float& right) const {
 }
 
 void Mixer::AdvanceVoice(Voice& v, size_t frames) const {
-    const double n = static_cast<double>(v.clip->frameCount());
-    const double step = static_cast<double>(v.clip->sampleRate()) / sampleRate_ * v.params.pitch;
-    v.position += step * static_cast<double>(frames);
+    const double n = v.clipFrames;
+    v.position += v.step * static_cast<double>(frames);
     if (v.position >= n) {
         if (v.params.loop) {
             v.position = std::fmod(v.position, n);

@@ -84,12 +84,13 @@ public:
     ClipPtr clip(VoiceId id) const;
     void SetParams(VoiceId id, const VoiceParams& params);
     // Several voices' settings under one lock (a frame's changed sources), each taken as
-    // SetParams takes it, in order.
+    // SetParams takes it, in order; with `listener`, the listener's pose first, as SetListener
+    // takes it.
     struct ParamsChange {
         VoiceId id;
         VoiceParams params;
     };
-    void SetParams(const std::vector<ParamsChange>& changes);
+    void SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener = nullptr);
     VoiceParams params(VoiceId id) const;
 
     // From the start of the clip (also when paused or already playing).
@@ -128,6 +129,10 @@ private:
         double position = 0.0;  // in clip frames
         float gainL = 0.0f, gainR = 0.0f;
         bool gainPrimed = false;  // false: jump to the target gains instead of ramping
+        // The clip's length and clip frames per output frame, worked out when the clip, the pitch
+        // or the output rate changes instead of each frame (see Retime).
+        double clipFrames = 0.0;
+        double step = 0.0;
     };
 
     Voice* Lookup(VoiceId id, const char* what);
@@ -135,8 +140,10 @@ private:
     void TargetGains(const Voice& v, float& left, float& right) const;
     void MixVoice(Voice& v, float* out, size_t frames);
     void AdvanceVoice(Voice& v, size_t frames) const;
+    void Retime(Voice& v) const;  // with the lock held
 
     void ApplyParams(VoiceId id, const VoiceParams& in);  // with the lock held
+    void ApplyListener(const ListenerPose& pose);         // with the lock held
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     std::vector<uint32_t> freeList_;

@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/core/application.h"
@@ -22,6 +23,10 @@ double NowRealTime() {
 }
 uint64_t NowFrame() {
     return Engine::current() ? Engine::current()->frameCount() : 0;
+}
+size_t NewSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace detail
 
@@ -52,10 +57,12 @@ Engine::~Engine() {
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
         for (auto s = systems_.begin(); s != systems_.end(); ++s)
             if (s->second.get() == *it) {
+                std::replace(bySlot_.begin(), bySlot_.end(), *it, static_cast<EngineSystem*>(nullptr));
                 systems_.erase(s);
                 break;
             }
     }
+    bySlot_.clear();
     systems_.clear();
     if (current_ == this) current_ = nullptr;
 }
@@ -73,6 +80,11 @@ void Engine::AddSystem(std::type_index t, std::unique_ptr<EngineSystem> sys) {
                      [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
 }
 
+void Engine::FileSystem(size_t slot, EngineSystem* sys) const {
+    if (slot >= bySlot_.size()) bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = sys;
+}
+
 // ---------------------------------------------------------------- frame
 
 void Engine::Frame(float realSeconds) {
@@ -84,7 +96,9 @@ void Engine::Frame(float realSeconds) {
     deltaTime_ = realSeconds * timeScale_;
     time_ += deltaTime_;
 
-    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnFrameBegin(realSeconds);
+    for (size_t i = 0; i < systemOrder_.size(); ++i)
+        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipFrameBegin))
+            systemOrder_[i]->OnFrameBegin(realSeconds);
 
     RunPendingStarts();
 
@@ -99,7 +113,8 @@ void Engine::Frame(float realSeconds) {
         inPhysicsStep_ = true;
         RunPhase(physicsSteppers_, Component::kSkipPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
         for (size_t i = 0; i < systemOrder_.size(); ++i)
-            systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
+            if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipPhysicsStep))
+                systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
         inPhysicsStep_ = false;
         physicsAccumulator_ -= step;
         ++physicsStepsLastFrame_;
@@ -107,15 +122,19 @@ void Engine::Frame(float realSeconds) {
 
     RunPhase(updaters_, Component::kSkipUpdate, [](Component* c) { c->OnUpdate(); });
     RunRoutines();
-    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterRoutines();
+    for (size_t i = 0; i < systemOrder_.size(); ++i)
+        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipAfterRoutines)) systemOrder_[i]->OnAfterRoutines();
     RunPhase(lateUpdaters_, Component::kSkipLateUpdate, [](Component* c) { c->OnLateUpdate(); });
-    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterLateUpdate();
+    for (size_t i = 0; i < systemOrder_.size(); ++i)
+        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipAfterLateUpdate))
+            systemOrder_[i]->OnAfterLateUpdate();
 
     ProcessLoads();
     CollectGarbage();
 
     if (rendering_) {
-        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();
+        for (size_t i = 0; i < systemOrder_.size(); ++i)
+            if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipRender)) systemOrder_[i]->OnRender();
         RunPhase(guiDrawers_, Component::kSkipImmediateGui, [](Component* c) { c->OnImmediateGui(); });
     }
 
@@ -398,7 +417,7 @@ RoutineId Engine::AddRoutine(Behaviour* owner, Routine::Handle h, bool isInvoke,
     return routines_.back().id;
 }
 
-bool Engine::RoutineReady(const RoutineWait& w) const {
+inline bool Engine::RoutineReady(const RoutineWait& w) const {
     switch (w.kind) {
         case RoutineWait::Kind::None:
             return true;
@@ -438,8 +457,21 @@ void Engine::RunRoutines() {
             KillEntry(routines_[i]);
             continue;
         }
-        routines_[i].running = true;
-        const bool done = StepRoutine(routines_[i].handle);
+        // One not inside a nested routine is checked here, each wait asked once as StepRoutine
+        // would: one still waiting is passed over without stepping.
+        const Routine::Handle h = routines_[i].handle;
+        auto& promise = h.promise();
+        bool done;
+        if (!promise.child) {
+            if (!RoutineReady(promise.wait)) continue;
+            routines_[i].running = true;
+            promise.wait = {};
+            h.resume();
+            done = h.done();
+        } else {
+            routines_[i].running = true;
+            done = StepRoutine(h);
+        }
         RoutineEntry& e = routines_[i];  // the list may have grown while it ran
         e.running = false;
         if (done || !e.live) {

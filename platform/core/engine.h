@@ -27,14 +27,38 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual int order() const { return 0; }  // lower runs first in each phase
-    virtual void OnFrameBegin(float realDelta) {}
-    virtual void OnPhysicsStep(float step) {}
-    virtual void OnAfterRoutines() {}
-    virtual void OnAfterLateUpdate() {}
-    virtual void OnRender() {}
+    // The per-frame hooks a system leaves empty mark themselves when first run; the engine then
+    // passes them over instead of calling them every frame.
+    virtual void OnFrameBegin(float /*realDelta*/) { skips_ |= kSkipFrameBegin; }
+    virtual void OnPhysicsStep(float /*step*/) { skips_ |= kSkipPhysicsStep; }
+    virtual void OnAfterRoutines() { skips_ |= kSkipAfterRoutines; }
+    virtual void OnAfterLateUpdate() { skips_ |= kSkipAfterLateUpdate; }
+    virtual void OnRender() { skips_ |= kSkipRender; }
     virtual void OnSceneLoaded(Scene& scene) {}
     virtual void OnTrimCaches() {}
+
+private:
+    friend class Engine;
+    enum : uint8_t {
+        kSkipFrameBegin = 1,
+        kSkipPhysicsStep = 2,
+        kSkipAfterRoutines = 4,
+        kSkipAfterLateUpdate = 8,
+        kSkipRender = 16,
+    };
+    uint8_t skips_ = 0;  // per-frame hooks found empty
 };
+
+namespace detail {
+// A small number per system type, handed out on first use: an engine files its systems by it
+// too, so finding one (many times a frame) is an index instead of hashing the type's name.
+size_t NewSystemSlot();
+template <typename T>
+size_t SystemSlot() {
+    static const size_t slot = NewSystemSlot();
+    return slot;
+}
+}  // namespace detail
 
 // Builds the detached root nodes of a scene by name; false with a message when it cannot.
 using SceneBuilderFn = std::function<bool(const std::string& name, std::vector<std::unique_ptr<Node>>& roots,
@@ -113,17 +137,25 @@ public:
     // --- systems ---
     template <typename T>
     T& System() {
+        if (T* known = SlottedSystem<T>()) return *known;
         auto it = systems_.find(std::type_index(typeid(T)));
-        if (it != systems_.end()) return *static_cast<T*>(it->second.get());
+        if (it != systems_.end()) {
+            FileSystem(detail::SystemSlot<T>(), it->second.get());
+            return *static_cast<T*>(it->second.get());
+        }
         auto sys = std::make_unique<T>();
         T& ref = *sys;
         AddSystem(std::type_index(typeid(T)), std::move(sys));
+        FileSystem(detail::SystemSlot<T>(), &ref);
         return ref;
     }
     template <typename T>
     T* FindSystem() const {
+        if (T* known = SlottedSystem<T>()) return known;
         auto it = systems_.find(std::type_index(typeid(T)));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        if (it == systems_.end()) return nullptr;
+        FileSystem(detail::SystemSlot<T>(), it->second.get());
+        return static_cast<T*>(it->second.get());
     }
     // Called after each scene enters (after its OnCreate/OnEnable calls).
     void AddSceneLoadedListener(std::function<void(Scene&)> fn) {
@@ -191,6 +223,14 @@ private:
     void RunPhase(std::vector<Component*>& list, uint8_t skip, Call call);
 
     void AddSystem(std::type_index t, std::unique_ptr<EngineSystem> sys);
+    // This engine's systems by slot (see detail::SystemSlot), filled as they are first found;
+    // the map by type stays the owner and the answer whenever a slot is empty.
+    template <typename T>
+    T* SlottedSystem() const {
+        const size_t slot = detail::SystemSlot<T>();
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
+    }
+    void FileSystem(size_t slot, EngineSystem* sys) const;
     void EnterTree(Node* node);
     void ActivateTree(Node* node);
     void DeactivateTree(Node* node);
@@ -243,6 +283,7 @@ private:
 
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
+    mutable std::vector<EngineSystem*> bySlot_;
 
     double time_ = 0, unscaledTime_ = 0, physicsAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;

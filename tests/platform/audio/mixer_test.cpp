@@ -541,5 +541,92 @@ TEST(MixerBatch, SameAsOneByOne) {
         EXPECT_EQ(t.loop, s.loop) << i;
     }
     EXPECT_EQ(batched.params(b[0]).position, Vec3(7, 0, 0));
-    EXPECT_EQ(batched.params(b[1]).maxDistance, 20.0f);
+    const VoiceParams clamped = batched.params(b[1]);
+    EXPECT_EQ(clamped.volume, 1.0f);
+    EXPECT_EQ(clamped.pitch, 0.0f);
+    EXPECT_EQ(clamped.pan, 1.0f);
+    EXPECT_EQ(clamped.minDistance, 20.0f);
+    EXPECT_EQ(clamped.maxDistance, 20.0f);
+    EXPECT_TRUE(clamped.mute && clamped.loop);
+    // The broken change kept the fields it could not take and took the rest.
+    EXPECT_EQ(batched.params(b[2]).volume, 1.0f);
+    EXPECT_EQ(batched.params(b[2]).position, Vec3(0));
+    EXPECT_EQ(batched.params(b[2]).spatialBlend, 1.0f);
+}
+
+// A listener pose handed over with a batch is taken as SetListener takes it.
+TEST(MixerBatch, ListenerAsSetListener) {
+    const ListenerPose poses[] = {
+        {{1, 2, 3}, {0, 0, 2}},         // right not of unit length
+        {{NAN, 0, 0}, {0, 1, 0}},       // position refused, right taken
+        {{4, 5, 6}, {0, 0, 0}},         // right too short: kept
+        {{7, 8, 9}, {INFINITY, 0, 0}},  // right refused
+    };
+    Mixer single, batched;
+    const VoiceId a = single.CreateVoice(), b = batched.CreateVoice();
+    VoiceParams moved;
+    moved.position = {1, 1, 1};
+    for (const ListenerPose& pose : poses) {
+        LogCapture log;
+        single.SetListener(pose);
+        single.SetParams(a, moved);
+        batched.SetParams({{b, moved}}, &pose);
+        const ListenerPose s = single.listener(), t = batched.listener();
+        EXPECT_EQ(t.position, s.position);
+        EXPECT_EQ(t.right, s.right);
+        EXPECT_EQ(batched.params(b).position, moved.position);
+        moved.position.x += 1;
+    }
+    EXPECT_EQ(batched.listener().position, Vec3(7, 8, 9));
+    EXPECT_EQ(batched.listener().right, Vec3(0, 1, 0));
+}
+
+// A voice keeps the time its clip, pitch and the output rate give, whichever of them changed
+// last: a new pitch (taken, clamped or refused), a new clip, a new output rate, a reused voice.
+TEST(MixerTiming, AdvanceFollowsPitchClipAndRateChanges) {
+    Mixer mixer(48000);
+    const ClipPtr slow = Constant(0.5f, 480000, 24000, "slow");
+    const ClipPtr fast = Constant(0.5f, 480000, 48000, "fast");
+    VoiceId id = mixer.CreateVoice();
+    mixer.SetClip(id, slow);
+    mixer.Play(id);
+    double expected = 0.0;  // clip frames
+    int clipRate = 24000, outRate = 48000;
+    float pitch = 1.0f;
+    auto advance = [&](size_t frames) {
+        mixer.Advance(frames);
+        expected += static_cast<double>(clipRate) / outRate * pitch * static_cast<double>(frames);
+        EXPECT_NEAR(mixer.playbackSeconds(id), expected / clipRate, 1e-12);
+    };
+    auto setPitch = [&](float asked, float taken) {
+        VoiceParams p = mixer.params(id);
+        p.pitch = asked;
+        LogCapture quiet;
+        mixer.SetParams({{id, p}});
+        pitch = taken;
+        EXPECT_EQ(mixer.params(id).pitch, taken);
+    };
+    advance(800);
+    setPitch(1.5f, 1.5f);
+    advance(800);
+    setPitch(9.0f, Mixer::kMaxPitch);
+    advance(800);
+    setPitch(NAN, Mixer::kMaxPitch);  // refused: the old pitch stays
+    advance(800);
+    mixer.SetSampleRate(44100);
+    outRate = 44100;
+    advance(735);
+    mixer.SetClip(id, fast);  // stops it and starts over
+    mixer.Play(id);
+    clipRate = 48000;
+    expected = 0.0;
+    advance(735);
+    mixer.ReleaseVoice(id);
+    id = mixer.CreateVoice();  // the same slot, back to pitch 1
+    mixer.SetClip(id, slow);
+    mixer.Play(id);
+    clipRate = 24000;
+    pitch = 1.0f;
+    expected = 0.0;
+    advance(441);
 }

@@ -103,4 +103,35 @@ TEST_F(Phases, FindingByTypeFollowsNewDisabledAndDestroyedComponents) {
     EXPECT_EQ(engine.FindComponents<Steps>(), std::vector<Steps*>{});
 }
 
+// Systems' hooks run in the systems' order every frame; the ones a system leaves empty are
+// passed over without costing the others theirs, also for a system that arrives later and one
+// that inherits its hooks.
+struct EarlyBegin : EngineSystem {
+    int order() const override { return -1; }
+    void OnFrameBegin(float) override { g_calls->push_back("e:B"); }
+    void OnAfterLateUpdate() override { g_calls->push_back("e:A"); }
+};
+struct StepAndRoutines : EngineSystem {
+    void OnPhysicsStep(float) override { g_calls->push_back("s:P"); }
+    void OnAfterRoutines() override { g_calls->push_back("s:R"); }
+};
+struct Idle : EngineSystem {
+    int order() const override { return 2; }
+};
+struct LateAll : StepAndRoutines {
+    int order() const override { return 1; }
+    void OnFrameBegin(float) override { g_calls->push_back("l:B"); }
+    void OnAfterLateUpdate() override { g_calls->push_back("l:A"); }
+};
+
+TEST_F(Phases, SystemHooksInOrderWithEmptyOnesPassedOver) {
+    engine.System<Idle>();
+    engine.System<StepAndRoutines>();
+    engine.System<EarlyBegin>();
+    Add<Updates>("u");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Frame(), "e:B s:P u:U s:R e:A") << i;
+    engine.System<LateAll>();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Frame(), "e:B l:B s:P s:P u:U s:R s:R e:A l:A") << i;
+}
+
 }  // namespace

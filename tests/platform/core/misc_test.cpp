@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/core/application.h"
@@ -381,4 +382,54 @@ TEST(ComponentLookup, RemembersKindsWithoutChangingAnswers) {
     Engine::Destroy(knob);
     EXPECT_EQ(a->GetComponent<Gadget>(), static_cast<Gadget*>(dial));
     EXPECT_EQ(a->GetComponent<Widget>(), nullptr);
+}
+
+namespace {
+
+// Systems are each engine's own: finding one by type (remembered after the first time) gives
+// that engine's instance, and one that has gone at shutdown is not found by those after it.
+struct Counter : EngineSystem {
+    int ticks = 0;
+};
+struct Lookout : EngineSystem {
+    int order() const override { return 5; }  // goes first at shutdown (reverse order)
+    ~Lookout() override {
+        if (Engine* e = Engine::current()) *sawCounter = e->FindSystem<Counter>() != nullptr;
+    }
+    bool* sawCounter = nullptr;
+};
+struct Sentry : EngineSystem {
+    int order() const override { return -5; }  // goes after the counter
+    ~Sentry() override {
+        if (Engine* e = Engine::current()) *sawCounter = e->FindSystem<Counter>() != nullptr;
+    }
+    bool* sawCounter = nullptr;
+};
+
+}  // namespace
+
+TEST(Systems, FoundPerEngineAndNotAfterTheyGo) {
+    bool lookoutSaw = false, sentrySaw = true;
+    {
+        auto first = std::make_unique<Engine>();
+        EXPECT_EQ(first->FindSystem<Counter>(), nullptr);
+        Counter& a = first->System<Counter>();
+        a.ticks = 1;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(first->FindSystem<Counter>(), &a);
+            EXPECT_EQ(&first->System<Counter>(), &a);
+        }
+        first.reset();
+
+        Engine second;
+        EXPECT_EQ(second.FindSystem<Counter>(), nullptr);
+        Counter& b = second.System<Counter>();
+        EXPECT_EQ(b.ticks, 0);
+        EXPECT_EQ(second.FindSystem<Counter>(), &b);
+        second.System<Lookout>().sawCounter = &lookoutSaw;
+        second.System<Sentry>().sawCounter = &sentrySaw;
+        EXPECT_EQ(second.FindSystem<Lookout>()->sawCounter, &lookoutSaw);
+    }
+    EXPECT_TRUE(lookoutSaw);
+    EXPECT_FALSE(sentrySaw);
 }

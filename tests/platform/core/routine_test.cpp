@@ -55,8 +55,10 @@ TEST_P(WaitKinds, ResumeFrame) {
     engine.SetTimeScale(c.timeScale);
     bool resumed = false;
     auto r = [](bool* flag, bool real) -> Routine {
-        if (real) co_await WaitRealtime(0.5);
-        else co_await WaitSeconds(0.5);
+        if (real)
+            co_await WaitRealtime(0.5);
+        else
+            co_await WaitSeconds(0.5);
         *flag = true;
     };
     host->StartRoutine(r(&resumed, c.realTime));
@@ -94,6 +96,34 @@ TEST_F(RoutineFixture, NextFrameAndWaitUntil) {
     gate = true;
     engine.Frame();
     EXPECT_EQ(step, 2);
+}
+
+// A wait's condition is asked once a frame, the frame it comes true included, in the routines'
+// start order, for a routine of its own and for one awaited by another.
+TEST_F(RoutineFixture, WaitUntilAskedOnceAFrameInStartOrder) {
+    std::string asked;
+    int gateAt = 3;
+    auto waiter = [](std::string* a, const int* at, Engine* e, char tag) -> Routine {
+        co_await WaitUntil([a, at, e, tag] {
+            *a += tag;
+            return static_cast<int>(e->frameCount()) >= *at;
+        });
+        *a += static_cast<char>(tag - 'a' + 'A');  // resumed
+    };
+    auto parent = [waiter](std::string* a, const int* at, Engine* e) -> Routine {
+        co_await waiter(a, at, e, 'c');
+        *a += '!';
+    };
+    host->StartRoutine(waiter(&asked, &gateAt, &engine, 'a'));
+    host->StartRoutine(parent(&asked, &gateAt, &engine));
+    host->StartRoutine(waiter(&asked, &gateAt, &engine, 'b'));
+    EXPECT_EQ(asked, "");  // not asked before the first frame
+    engine.Run(2);
+    EXPECT_EQ(asked, "acbacb");
+    engine.Frame();  // frame 3: true for all
+    EXPECT_EQ(asked, "acbacbaAcC!bB");
+    engine.Run(2);
+    EXPECT_EQ(asked, "acbacbaAcC!bB");
 }
 
 TEST_F(RoutineFixture, AwaitingAChildRoutineResumesWhenItEnds) {
