@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hill_grid.h"
 #include "platform/physics/ray_test.h"
 
 namespace {
@@ -37,32 +38,10 @@ struct Nearest : btTriangleRaycastCallback {
 // A 40 x 40 m grid of 1 m cells with hills and flat patches (level triangles and shared edges at
 // whole-metre heights), a few kilometres from the origin.
 struct Grid {
-    static constexpr int kCells = 40;
-    std::vector<btScalar> vertices;
-    std::vector<int> indices;
-    std::unique_ptr<btTriangleIndexVertexArray> arrays;
-    std::unique_ptr<btBvhTriangleMeshShape> shape;
     btVector3 base{1500, 20, -800};
-
-    Grid() {
-        for (int z = 0; z <= kCells; ++z)
-            for (int x = 0; x <= kCells; ++x) {
-                const float h = (x > 10 && x < 20)
-                                    ? 0.0f
-                                    : std::round(2 * std::sin(x * 0.4f) * std::cos(z * 0.3f)) * 0.5f;
-                vertices.insert(vertices.end(), {base.x() + x, base.y() + h, base.z() + z});
-            }
-        const int row = kCells + 1;
-        for (int z = 0; z < kCells; ++z)
-            for (int x = 0; x < kCells; ++x) {
-                const int i = z * row + x;
-                indices.insert(indices.end(), {i, i + row, i + 1, i + 1, i + row, i + row + 1});
-            }
-        arrays = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(indices.size() / 3), indices.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(vertices.size() / 3), vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
-        shape = std::make_unique<btBvhTriangleMeshShape>(arrays.get(), true);
-    }
+    physicstest::HillGrid terrain{40, base, 10, 20, 0.4f, 0.3f};
+    std::unique_ptr<btBvhTriangleMeshShape> shape =
+        std::make_unique<btBvhTriangleMeshShape>(terrain.arrays.get(), true);
 };
 
 struct Case {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hill_grid.h"
 #include "platform/physics/sweep_test.h"
 
 namespace {
@@ -71,9 +72,8 @@ struct Scene {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
-    std::vector<btScalar> vertices;
-    std::vector<int> indices;
-    std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    // A 20 x 20 m grid, hilly with a flat strip, turned and lifted off the origin.
+    physicstest::HillGrid terrain{20, btVector3(0, 0, 0), 5, 12, 0.5f, 0.4f};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     btCollisionObject* mesh = nullptr;
@@ -91,24 +91,7 @@ struct Scene {
     }
 
     Scene() {
-        // A 20 x 20 m grid of 1 m cells, hilly with a flat patch, turned and lifted off the origin.
-        constexpr int kCells = 20;
-        for (int z = 0; z <= kCells; ++z)
-            for (int x = 0; x <= kCells; ++x) {
-                const float h =
-                    x > 5 && x < 12 ? 0.0f : std::round(2 * std::sin(x * 0.5f) * std::cos(z * 0.4f)) * 0.5f;
-                vertices.insert(vertices.end(), {btScalar(x), btScalar(h), btScalar(z)});
-            }
-        const int row = kCells + 1;
-        for (int z = 0; z < kCells; ++z)
-            for (int x = 0; x < kCells; ++x) {
-                const int i = z * row + x;
-                indices.insert(indices.end(), {i, i + row, i + 1, i + 1, i + row, i + row + 1});
-            }
-        arrays = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(indices.size() / 3), indices.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(vertices.size() / 3), vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
-        mesh = Add(new btBvhTriangleMeshShape(arrays.get(), true),
+        mesh = Add(new btBvhTriangleMeshShape(terrain.arrays.get(), true),
                    btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(-10, 0, -10)));
         Add(new btBoxShape(btVector3(1, 1, 1)), btTransform(btQuaternion::getIdentity(), btVector3(2, 2, 2)));
         tilted =
