@@ -459,7 +459,7 @@ void Engine::RunRoutines() {
         }
         // One not inside a nested routine is checked here, each wait asked once as StepRoutine
         // would: one still waiting is passed over without stepping.
-        const Routine::Handle h = routines_[i].handle;
+        Routine::Handle h = routines_[i].handle;
         auto& promise = h.promise();
         bool done;
         if (!promise.child) {
