@@ -778,7 +778,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // a stale pose, and they are brought up to date in the same order.
     const bool fieldsChanged = AnyBodyShapeStale();
     if (!fieldsChanged && movedBodies.empty() && parked.empty()) {
-        Deliver();
+        if (!events.empty()) Deliver();
         return;
     }
     LazyBox box(shape);
@@ -835,10 +835,10 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         }
         parked.resize(kept);
     }
-    Deliver();
+    if (!events.empty()) Deliver();
 }
 
-bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
+inline bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
     if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
     // Where Bullet has it now...
