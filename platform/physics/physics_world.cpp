@@ -500,7 +500,9 @@ struct PhysicsWorld::Impl {
     void SyncBodyFields(BodyState& b);
     void SyncBodyPose(BodyState& b);
     void SyncBodyPoseIfStale(BodyState& b) {
-        if (!BodyPoseStale(b)) return;
+        if (BodyPoseStale(b)) SyncStaleBodyPose(b);
+    }
+    void SyncStaleBodyPose(BodyState& b) {
         SyncBodyPose(b);
         if (!b.satellites.empty()) PlaceSatellites(b, BodyTarget(b));
         b.satellitesDirty = false;
@@ -790,10 +792,10 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // what the filter says): with any waiting, the query's rules are not asked.
     const QueryRules* rules = events.empty() ? given : nullptr;
     auto settle = [&](BodyState& b) {
-        if (all || !BodyPoseStale(b) || !Park(b, box, rules)) {
-            Unpark(b);
-            SyncBodyPoseIfStale(b);
-        }
+        const bool stale = BodyPoseStale(b);
+        if (stale && !all && Park(b, box, rules)) return;
+        Unpark(b);
+        if (stale) SyncStaleBodyPose(b);
     };
     if (fieldsChanged) {
         for (BodyState* b : movedBodies) b->queued = false;
