@@ -840,7 +840,8 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     if (!events.empty()) Deliver();
 }
 
-inline bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
+[[gnu::always_inline]] inline bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q,
+                                                            const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
     if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
     // Where Bullet has it now...
