@@ -527,7 +527,8 @@ struct PhysicsWorld::Impl {
         return any != 0;
     }
     bool BodyPoseStale(const BodyState& b) const {
-        return b.poseDirty || b.teleport || b.hasMovePosition || b.hasMoveRotation || b.satellitesDirty ||
+        // Flags or-ed without branches: asked for every moved body at every query that looks at it.
+        return (b.poseDirty | b.teleport | b.hasMovePosition | b.hasMoveRotation | b.satellitesDirty) ||
                b.owner->node()->transformVersion() != b.seenVersion;
     }
     void Attach(ColliderState& s, BodyState* body, ColliderMode mode);
@@ -843,7 +844,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
 [[gnu::always_inline]] inline bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q,
                                                             const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
-    if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
+    if (!b.kinematic | b.teleport | b.poseDirty | b.satellitesDirty) return false;
     // Where Bullet has it now...
     const btBroadphaseProxy* p = b.rb->getBroadphaseHandle();
     if (!p) return false;
