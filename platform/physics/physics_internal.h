@@ -170,6 +170,7 @@ struct BodyState final : TransformListener {
     // the world's list of parked bodies with a box around where Bullet has it and where it is headed.
     bool parked = false;
     btVector3 parkLo{0, 0, 0}, parkHi{0, 0, 0};
+    uint64_t parkedBy = 0;  // the query that parked it last
     // How far its parts (satellites too) reach from its node's origin.
     float reach = 0;
     bool reachStale = true;

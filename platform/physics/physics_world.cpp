@@ -205,6 +205,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodyState*> parked;  // bodies with `parked` set, in no particular order
     uint64_t nextBodySerial = 1;
     uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
+    uint64_t parkStamp = 0;   // the last query that looked at moved bodies
 
     // What a query can meet: a box around everything it may touch, grown by the margins, and its
     // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
@@ -240,11 +241,13 @@ struct PhysicsWorld::Impl {
                 segments = -1;
         }
         // Written as "not apart" so a box that is not a number meets it.
+        bool Overlaps(const btVector3& l, const btVector3& h) const {
+            return !(h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() || h.z() < lo.z() ||
+                     l.z() > hi.z());
+        }
         bool Meets(const btVector3& l, const btVector3& h) const {
             if (all) return true;
-            if (h.x() < lo.x() || l.x() > hi.x() || h.y() < lo.y() || l.y() > hi.y() || h.z() < lo.z() ||
-                l.z() > hi.z())
-                return false;
+            if (!Overlaps(l, h)) return false;
             if (segments <= 0) return true;
             for (int i = 0; i < segments; ++i)
                 if (SegmentNear(segment[i], l, h)) return true;
@@ -341,16 +344,23 @@ struct PhysicsWorld::Impl {
                     break;
             }
         }
+        // As coarse.Add(origin, origin, reach): the same bounds, without the ends' min and max.
         void AddReach(Vec3 origin, float length, float grow) {
             if (!std::isfinite(length)) {
                 coarse.all = true;
                 return;
             }
             coarse.longest = std::max(coarse.longest, btScalar(length));
-            coarse.Add(ToBt(origin), ToBt(origin), length + grow * btScalar(1.05) + kQuerySlack);
+            const btScalar g = length + grow * btScalar(1.05) + kQuerySlack;
+            const btVector3 l(origin.x - g, origin.y - g, origin.z - g),
+                h(origin.x + g, origin.y + g, origin.z + g);
+            // Anything not a number sees everything.
+            if (!(l.x() <= h.x() && l.y() <= h.y() && l.z() <= h.z())) coarse.all = true;
+            coarse.lo.setMin(l);
+            coarse.hi.setMax(h);
         }
         bool Meets(const btVector3& l, const btVector3& h) {
-            if (!coarse.Meets(l, h)) return false;
+            if (!coarse.all && !coarse.Overlaps(l, h)) return false;
             if (exact) return true;
             if (!refined) {
                 shape.Fill(fine);
@@ -490,7 +500,9 @@ struct PhysicsWorld::Impl {
     void SyncBodyFields(BodyState& b);
     void SyncBodyPose(BodyState& b);
     void SyncBodyPoseIfStale(BodyState& b) {
-        if (!BodyPoseStale(b)) return;
+        if (BodyPoseStale(b)) SyncStaleBodyPose(b);
+    }
+    void SyncStaleBodyPose(BodyState& b) {
         SyncBodyPose(b);
         if (!b.satellites.empty()) PlaceSatellites(b, BodyTarget(b));
         b.satellitesDirty = false;
@@ -504,8 +516,19 @@ struct PhysicsWorld::Impl {
         return b.compoundDirty || b.massDirty || r.isKinematic != b.kinematic ||
                r.constraints != b.constraints;
     }
+    // Whether any body is BodyShapeStale: asked at every query, so one pass without branches.
+    bool AnyBodyShapeStale() const {
+        unsigned any = 0;
+        for (const BodyState* b : bodies) {
+            const RigidBody& r = *b->owner;
+            any |= unsigned(b->compoundDirty | b->massDirty | (r.isKinematic ^ b->kinematic)) |
+                   unsigned(r.constraints ^ b->constraints);
+        }
+        return any != 0;
+    }
     bool BodyPoseStale(const BodyState& b) const {
-        return b.poseDirty || b.teleport || b.hasMovePosition || b.hasMoveRotation || b.satellitesDirty ||
+        // Flags or-ed without branches: asked for every moved body at every query that looks at it.
+        return (b.poseDirty | b.teleport | b.hasMovePosition | b.hasMoveRotation | b.satellitesDirty) ||
                b.owner->node()->transformVersion() != b.seenVersion;
     }
     void Attach(ColliderState& s, BodyState* body, ColliderMode mode);
@@ -756,13 +779,13 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // Fields the game writes directly are looked at on every body; when one changed, every body is
     // gone through in order as the step's sync does. Otherwise only the bodies on the list can have
     // a stale pose, and they are brought up to date in the same order.
-    const bool fieldsChanged =
-        std::any_of(bodies.begin(), bodies.end(), [this](const BodyState* b) { return BodyShapeStale(*b); });
+    const bool fieldsChanged = AnyBodyShapeStale();
     if (!fieldsChanged && movedBodies.empty() && parked.empty()) {
-        Deliver();
+        if (!events.empty()) Deliver();
         return;
     }
     LazyBox box(shape);
+    ++parkStamp;
     // Static colliders are synced by now, so their box is current.
     const bool all =
         box.coarse.all || btScalar(4) * box.coarse.longest * box.coarse.longest > StaticDiagonal2();
@@ -770,10 +793,10 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // what the filter says): with any waiting, the query's rules are not asked.
     const QueryRules* rules = events.empty() ? given : nullptr;
     auto settle = [&](BodyState& b) {
-        if (all || !BodyPoseStale(b) || !Park(b, box, rules)) {
-            Unpark(b);
-            SyncBodyPoseIfStale(b);
-        }
+        const bool stale = BodyPoseStale(b);
+        if (stale && !all && Park(b, box, rules)) return;
+        Unpark(b);
+        if (stale) SyncStaleBodyPose(b);
     };
     if (fieldsChanged) {
         for (BodyState* b : movedBodies) b->queued = false;
@@ -787,18 +810,26 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     while (!movedBodies.empty()) {
         movedBodiesScratch.swap(movedBodies);
         for (BodyState* b : movedBodiesScratch) b->queued = false;
-        if (movedBodiesScratch.size() > 1)
-            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
-                      [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
+        auto bySerial = [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; };
+        if (movedBodiesScratch.size() > 1 &&
+            !std::is_sorted(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial))
+            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial);
         for (BodyState* b : movedBodiesScratch) settle(*b);
         movedBodiesScratch.clear();
     }
     // Bodies parked by earlier queries and not moved since: synced when this one can meet them.
     // Kinematic syncs write no nodes, so nothing queues itself meanwhile.
+    // Those this query parked just now were looked at with the same box and rules.
     if (!parked.empty()) {
         size_t kept = 0;
+        const QueryBox& coarse = box.coarse;
         for (BodyState* b : parked) {
-            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
+            if (b->parkedBy == parkStamp) {
+                parked[kept++] = b;
+                continue;
+            }
+            if (all || ((coarse.all || coarse.Overlaps(b->parkLo, b->parkHi)) &&
+                        Sees(*b, b->parkLo, b->parkHi, box, rules))) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {
@@ -807,12 +838,13 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         }
         parked.resize(kept);
     }
-    Deliver();
+    if (!events.empty()) Deliver();
 }
 
-bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules) {
+[[gnu::always_inline]] inline bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q,
+                                                            const QueryRules* rules) {
     // Dynamic bodies are always synced: their sync wakes them and may write their node.
-    if (!b.kinematic || b.teleport || b.poseDirty || b.satellitesDirty) return false;
+    if (!b.kinematic | b.teleport | b.poseDirty | b.satellitesDirty) return false;
     // Where Bullet has it now...
     const btBroadphaseProxy* p = b.rb->getBroadphaseHandle();
     if (!p) return false;
@@ -831,6 +863,7 @@ bool PhysicsWorld::Impl::Park(BodyState& b, LazyBox& q, const QueryRules* rules)
     if (Sees(b, lo, hi, q, rules)) return false;
     b.parkLo = lo;
     b.parkHi = hi;
+    b.parkedBy = parkStamp;
     if (!b.parked) {
         b.parked = true;
         parked.push_back(&b);

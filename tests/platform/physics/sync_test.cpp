@@ -207,6 +207,19 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
              Engine::Destroy(s.near);
          },
          true},
+        // Fields the game writes on a body: every query looks at them on all bodies.
+        {"a body's freeze flags set while others wander",
+         [](Scene& s) {
+             s.far->SetPosition(Vec3(0.2f, 1, 11));
+             s.Body(s.far).constraints = kFreezeRotation;
+         }},
+        {"a kinematic body in the path made solid", [](Scene& s) { s.Body(s.far).isKinematic = false; },
+         true},
+        {"and kinematic again, moved beside the path",
+         [](Scene& s) {
+             s.Body(s.far).isKinematic = true;
+             s.far->SetPosition(Vec3(1.2f, 1, 14));
+         }},
         {"after a step", [](Scene&) {}},
     };
     int round = 0;
