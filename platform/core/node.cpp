@@ -270,14 +270,11 @@ void Node::RecomputeWorld() const {
     worldStale_ = false;
 }
 
-const Mat4& Node::WorldMatrix() const {
+void Node::MakeWorldMatrix() const {
     // A fresh node's parents are fresh too (a stale node's children are always stale).
-    if (matrixStale_) {
-        const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->WorldMatrix() * local : local;
-        matrixStale_ = false;
-    }
-    return world_;
+    const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? parent_->WorldMatrix() * local : local;
+    matrixStale_ = false;
 }
 
 void Node::AddTransformListener(TransformListener* l) {
@@ -301,31 +298,14 @@ void Node::SetLocalScale(Vec3 s) {
     TouchTransform();
 }
 
-Mat4 Node::localToWorld() const {
-    UpdateWorld();
-    return WorldMatrix();
+void Node::MakeWorldInverse() const {
+    worldInverse_ = glm::inverse(WorldMatrix());
+    inverseStale_ = false;
 }
 
-const Mat4& Node::WorldInverse() const {
-    UpdateWorld();
-    if (inverseStale_) {
-        worldInverse_ = glm::inverse(WorldMatrix());
-        inverseStale_ = false;
-    }
-    return worldInverse_;
-}
-
-Mat4 Node::worldToLocal() const {
-    return WorldInverse();
-}
-
-const Quat& Node::InverseWorldRotation() const {
-    UpdateWorld();
-    if (rotationInverseStale_) {
-        worldRotationInverse_ = glm::inverse(worldRotation_);
-        rotationInverseStale_ = false;
-    }
-    return worldRotationInverse_;
+void Node::MakeInverseWorldRotation() const {
+    worldRotationInverse_ = glm::inverse(worldRotation_);
+    rotationInverseStale_ = false;
 }
 
 Vec3 Node::lossyScale() const {
@@ -358,7 +338,8 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Vec3 Node::TransformPoint(Vec3 p) const {
-    return Vec3(localToWorld() * Vec4(p, 1.0f));
+    UpdateWorld();
+    return Vec3(WorldMatrix() * Vec4(p, 1.0f));
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 p) const {

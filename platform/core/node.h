@@ -129,8 +129,11 @@ public:
     Vec3 up() const { return rotation() * math::kUp; }
     void SetForward(Vec3 f) { SetRotation(math::LookRotation(f)); }
 
-    Mat4 localToWorld() const;
-    Mat4 worldToLocal() const;
+    Mat4 localToWorld() const {
+        UpdateWorld();
+        return WorldMatrix();
+    }
+    Mat4 worldToLocal() const { return WorldInverse(); }
     Vec3 TransformPoint(Vec3 p) const;
     Vec3 InverseTransformPoint(Vec3 p) const;
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
@@ -241,11 +244,26 @@ private:
     void RecomputeWorld() const;
     // The world matrix of a fresh node, made when first asked: most readers want only the
     // position and rotation, and the matrix costs as much again.
-    const Mat4& WorldMatrix() const;
-    const Mat4& WorldInverse() const;
+    // Inline for the common case of a kept one, as UpdateWorld.
+    const Mat4& WorldMatrix() const {
+        if (matrixStale_) MakeWorldMatrix();
+        return world_;
+    }
+    const Mat4& WorldInverse() const {
+        UpdateWorld();
+        if (inverseStale_) MakeWorldInverse();
+        return worldInverse_;
+    }
     // glm::inverse of the world rotation, kept with it: the children of one parent are set in
     // world space several times a frame (cars under their group, markers under the map).
-    const Quat& InverseWorldRotation() const;
+    const Quat& InverseWorldRotation() const {
+        UpdateWorld();
+        if (rotationInverseStale_) MakeInverseWorldRotation();
+        return worldRotationInverse_;
+    }
+    void MakeWorldMatrix() const;
+    void MakeWorldInverse() const;
+    void MakeInverseWorldRotation() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);
