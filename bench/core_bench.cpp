@@ -1,8 +1,13 @@
 // Per-frame engine cost: idle behaviours, running routines and the systems' hooks.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/node.h"
 
 using namespace platform;
 
@@ -102,6 +107,33 @@ void BM_FindComponentsOfAType(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_FindComponentsOfAType)->Arg(1000);
+
+// Seven cars under a group node, each with eight parts, placed in world space every frame (as
+// path followers do) and a part of each read back (as the physics sync does).
+void BM_PlaceCarsUnderAGroup(benchmark::State& state) {
+    auto group = Node::Create("Cars");
+    std::vector<Node*> cars, parts;
+    for (int i = 0; i < 7; ++i) {
+        Node* car = group->CreateChild("Car" + std::to_string(i));
+        for (int k = 0; k < 8; ++k)
+            car->CreateChild("Part" + std::to_string(k))->SetLocalPosition(Vec3(k, 0.5f, 1));
+        cars.push_back(car);
+        parts.push_back(car->GetChild(3));
+    }
+    float t = 0;
+    float sum = 0;
+    for (auto _ : state) {
+        t += 0.01f;
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const float a = t + static_cast<float>(i);
+            cars[i]->SetPositionAndRotation(Vec3(std::sin(a) * 50, 1, std::cos(a) * 50),
+                                            math::FromEuler(Vec3(0, a * 57.3f, 0)));
+        }
+        for (Node* part : parts) sum += part->position().x;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_PlaceCarsUnderAGroup);
 
 void BM_EmptyFrame(benchmark::State& state) {
     Engine engine;

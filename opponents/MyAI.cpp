@@ -71,11 +71,7 @@ uint64_t PartsFingerprint() {
     for (const MyAI* racer : AllRacers()) {
         const Node* car = racer->node();
         mix(reinterpret_cast<uintptr_t>(car));
-        if (!car) continue;
-        for (const auto& child : car->children()) {
-            mix(reinterpret_cast<uintptr_t>(child.get()));
-            mix(child->components().size() * 2 + (child->destroyed() ? 1 : 0));
-        }
+        if (car) mix(car->childPartsVersion());
     }
     return h;
 }

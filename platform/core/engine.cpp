@@ -303,7 +303,10 @@ void Engine::DestroyNodeInternal(Node* node) {
     // Its parent's children are counted without it from now on.
     if (node->parent_) node->parent_->TouchChildren();
     for (Node* n : order) {
-        if (n->parent_) ++n->parent_->destroyedChildren_;
+        if (n->parent_) {
+            ++n->parent_->destroyedChildren_;
+            n->parent_->TouchChildParts();
+        }
         n->MarkDestroyed();
         for (auto& c : n->components_) c->MarkDestroyed();
     }
@@ -329,6 +332,7 @@ void Engine::DestroyNodeInternal(Node* node) {
 
 void Engine::DestroyComponentInternal(Component* c, bool detach) {
     c->MarkDestroyed();
+    if (c->node_ && c->node_->parent_) c->node_->parent_->TouchChildParts();
     if (c->enabledCalled_) DisableComponent(c);
     c->enabledCalled_ = false;
     if (auto* b = dynamic_cast<Behaviour*>(c); b && b->routineCount_ > 0) StopRoutinesOf(b, false, nullptr);
@@ -388,6 +392,7 @@ void Engine::CollectGarbage() {
         if (it != n->components_.end()) {
             deadComponents_.push_back(std::move(*it));
             n->components_.erase(it);
+            if (n->parent_) n->parent_->TouchChildParts();
         }
     }
     pendingComponentRemovals_.clear();

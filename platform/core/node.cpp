@@ -11,9 +11,10 @@
 namespace platform {
 namespace {
 uint64_t g_transformStamp = 1;
-}
+uint64_t g_partsStamp = 0;
+}  // namespace
 
-Node::Node(std::string name) : name_(std::move(name)) {}
+Node::Node(std::string name) : name_(std::move(name)), childPartsVersion_(++g_partsStamp) {}
 Node::~Node() = default;
 
 std::unique_ptr<Node> Node::Create(std::string name) {
@@ -131,6 +132,7 @@ Node* Node::AddChild(std::unique_ptr<Node> child, bool keepWorldPose) {
     }
     raw->parent_ = this;
     children_.push_back(std::move(child));
+    TouchChildParts();
     if (keepWorldPose) raw->SetPositionAndRotation(wp, wr);
     raw->TouchTransform();
     raw->RecomputeActive(activeInHierarchy_);
@@ -160,6 +162,7 @@ std::unique_ptr<Node> Node::DetachFromParent() {
     list->erase(it);
     if (parent_) {
         parent_->TouchChildren();
+        parent_->TouchChildParts();
         if (destroyed()) --parent_->destroyedChildren_;
     }
     parent_ = nullptr;
@@ -184,6 +187,7 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));
+        newParent->TouchChildParts();
     } else if (targetScene) {
         targetScene->roots_.push_back(std::move(self));
     }
@@ -217,7 +221,10 @@ void Node::SetSiblingIndex(int index) {
     list->erase(it);
     index = std::clamp(index, 0, static_cast<int>(list->size()));
     list->insert(list->begin() + index, std::move(self));
-    if (parent_) parent_->TouchChildren();
+    if (parent_) {
+        parent_->TouchChildren();
+        parent_->TouchChildParts();
+    }
 }
 
 // --- transform ---
@@ -230,6 +237,10 @@ void Node::TouchTransform() {
 
 void Node::TouchChildren() {
     childrenVersion_ = ++g_transformStamp;
+}
+
+void Node::TouchChildParts() {
+    childPartsVersion_ = ++g_partsStamp;
 }
 
 void Node::InvalidateWorld() {
@@ -255,17 +266,15 @@ void Node::RecomputeWorld() const {
     }
     matrixStale_ = true;
     inverseStale_ = true;
+    rotationInverseStale_ = true;
     worldStale_ = false;
 }
 
-const Mat4& Node::WorldMatrix() const {
+void Node::MakeWorldMatrix() const {
     // A fresh node's parents are fresh too (a stale node's children are always stale).
-    if (matrixStale_) {
-        const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
-        world_ = parent_ ? parent_->WorldMatrix() * local : local;
-        matrixStale_ = false;
-    }
-    return world_;
+    const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? parent_->WorldMatrix() * local : local;
+    matrixStale_ = false;
 }
 
 void Node::AddTransformListener(TransformListener* l) {
@@ -289,18 +298,14 @@ void Node::SetLocalScale(Vec3 s) {
     TouchTransform();
 }
 
-Mat4 Node::localToWorld() const {
-    UpdateWorld();
-    return WorldMatrix();
+void Node::MakeWorldInverse() const {
+    worldInverse_ = glm::inverse(WorldMatrix());
+    inverseStale_ = false;
 }
 
-Mat4 Node::worldToLocal() const {
-    UpdateWorld();
-    if (inverseStale_) {
-        worldInverse_ = glm::inverse(WorldMatrix());
-        inverseStale_ = false;
-    }
-    return worldInverse_;
+void Node::MakeInverseWorldRotation() const {
+    worldRotationInverse_ = glm::inverse(worldRotation_);
+    rotationInverseStale_ = false;
 }
 
 Vec3 Node::lossyScale() const {
@@ -315,7 +320,7 @@ void Node::SetPosition(Vec3 p) {
 
 void Node::SetRotation(Quat q) {
     q = glm::normalize(q);
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    localRotation_ = parent_ ? glm::normalize(parent_->InverseWorldRotation() * q) : q;
     TouchTransform();
 }
 
@@ -324,7 +329,7 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
     q = glm::normalize(q);
     if (parent_) {
         localPosition_ = parent_->InverseTransformPoint(p);
-        localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+        localRotation_ = glm::normalize(parent_->InverseWorldRotation() * q);
     } else {
         localPosition_ = p;
         localRotation_ = q;
@@ -333,11 +338,12 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Vec3 Node::TransformPoint(Vec3 p) const {
-    return Vec3(localToWorld() * Vec4(p, 1.0f));
+    UpdateWorld();
+    return Vec3(WorldMatrix() * Vec4(p, 1.0f));
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 p) const {
-    return Vec3(worldToLocal() * Vec4(p, 1.0f));
+    return Vec3(WorldInverse() * Vec4(p, 1.0f));
 }
 
 void Node::Translate(Vec3 delta, bool worldSpace) {
@@ -370,6 +376,7 @@ Component* Node::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->node_ = this;
     components_.push_back(std::move(c));
+    if (parent_) parent_->TouchChildParts();
     if (inScene_ && activeInHierarchy_ && Engine::current()) {
         Engine& e = Engine::Get();
         e.CreateComponent(raw);

@@ -129,12 +129,15 @@ public:
     Vec3 up() const { return rotation() * math::kUp; }
     void SetForward(Vec3 f) { SetRotation(math::LookRotation(f)); }
 
-    Mat4 localToWorld() const;
-    Mat4 worldToLocal() const;
+    Mat4 localToWorld() const {
+        UpdateWorld();
+        return WorldMatrix();
+    }
+    Mat4 worldToLocal() const { return WorldInverse(); }
     Vec3 TransformPoint(Vec3 p) const;
     Vec3 InverseTransformPoint(Vec3 p) const;
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
-    Vec3 InverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+    Vec3 InverseTransformDirection(Vec3 d) const { return InverseWorldRotation() * d; }
     void Translate(Vec3 delta, bool worldSpace = false);
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
     void LookAt(Vec3 target, Vec3 up = math::kUp);
@@ -151,6 +154,9 @@ public:
     // Bumped whenever a child is added, removed, reordered or destroyed, or a child's own local
     // transform is written: with transformVersion() it tells whether any child's pose may differ.
     uint64_t childrenVersion() const { return childrenVersion_; }
+    // Bumped whenever a child is added, removed, reordered or destroyed, or a child gains or loses
+    // a component; no transform write moves it. Never the same number on two nodes.
+    uint64_t childPartsVersion() const { return childPartsVersion_; }
 
     // Listeners hear of changes to this node's world transform (see TransformListener).
     void AddTransformListener(TransformListener* l);
@@ -227,6 +233,7 @@ private:
     }
     void TouchTransform();
     void TouchChildren();
+    void TouchChildParts();
     // Marks the cached world transform of this node and everything below it stale.
     void InvalidateWorld();
     // Brings the cached world transform up to date (parents first).
@@ -237,7 +244,26 @@ private:
     void RecomputeWorld() const;
     // The world matrix of a fresh node, made when first asked: most readers want only the
     // position and rotation, and the matrix costs as much again.
-    const Mat4& WorldMatrix() const;
+    // Inline for the common case of a kept one, as UpdateWorld.
+    const Mat4& WorldMatrix() const {
+        if (matrixStale_) MakeWorldMatrix();
+        return world_;
+    }
+    const Mat4& WorldInverse() const {
+        UpdateWorld();
+        if (inverseStale_) MakeWorldInverse();
+        return worldInverse_;
+    }
+    // glm::inverse of the world rotation, kept with it: the children of one parent are set in
+    // world space several times a frame (cars under their group, markers under the map).
+    const Quat& InverseWorldRotation() const {
+        UpdateWorld();
+        if (rotationInverseStale_) MakeInverseWorldRotation();
+        return worldRotationInverse_;
+    }
+    void MakeWorldMatrix() const;
+    void MakeWorldInverse() const;
+    void MakeInverseWorldRotation() const;
     std::unique_ptr<Node> DetachFromParent();
     void SetSceneRecursive(Scene* s, bool inScene);
     void RecomputeActive(bool parentActive);
@@ -261,18 +287,21 @@ private:
     Vec3 localScale_{1, 1, 1};
     uint64_t localVersion_ = 1;
     uint64_t childrenVersion_ = 1;
+    uint64_t childPartsVersion_;
 
     // World transform, kept until this node or a parent changes. A stale node's children are
     // always stale too, so marking stops at the first node that already is.
     mutable Mat4 world_{1.0f};
     mutable Mat4 worldInverse_{1.0f};
     mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Quat worldRotationInverse_{1, 0, 0, 0};
     mutable Vec3 worldPosition_{0, 0, 0};
     mutable Vec3 worldScale_{1, 1, 1};
     mutable uint64_t worldVersion_ = 1;
     mutable bool worldStale_ = true;
     mutable bool matrixStale_ = true;
     mutable bool inverseStale_ = true;
+    mutable bool rotationInverseStale_ = true;
     std::vector<TransformListener*> listeners_;
 };
 

@@ -387,6 +387,53 @@ TEST_F(LookAhead, SeesCarsMovedRemovedAndSwitchedOffAtOnce) {
     EXPECT_EQ(Ahead(looker), nullptr);
 }
 
+// The racers' parts are gathered again after each kind of change to a racer's children: a collider
+// added to a child that had none, and a collider-carrying node moved under the racer or away from
+// it. Each counts from the next frame.
+TEST_F(LookAhead, GathersThePartsAgainAfterEachKindOfChange) {
+    const struct Case {
+        const char* what;
+        std::function<void(LookAhead&, MyAI*other)> prepare, change;
+        bool aheadBefore, aheadAfter;
+    } cases[] = {
+        {"a collider added to a child that had none",
+         [](LookAhead&, MyAI* other) {
+             other->node()->CreateChild("Bumper")->SetPosition(Vec3(30, 0.6f, 15));
+         },
+         [](LookAhead&, MyAI* other) {
+             other->node()->Find("Bumper")->AddComponent<BoxCollider>(Vec3(2, 1, 1));
+         },
+         false, true},
+        {"a block moved under the racer",
+         [](LookAhead& t, MyAI*) { t.Block("Block", Vec3(30, 0.6f, 15), Vec3(2, 1, 1)); },
+         [](LookAhead&, MyAI* other) {
+             Engine::current()->FindNode("Block")->SetParent(other->node(), true);
+         },
+         false, true},
+        {"a part moved off the racer",
+         [](LookAhead&, MyAI* other) {
+             Node* bumper = other->node()->CreateChild("Bumper");
+             bumper->SetPosition(Vec3(30, 0.6f, 15));
+             bumper->AddComponent<BoxCollider>(Vec3(2, 1, 1));
+         },
+         [](LookAhead&, MyAI* other) { other->node()->Find("Bumper")->SetParent(nullptr, true); }, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));
+        MyAI* other = Opponent("Other", Vec3(40, 0, 15));  // its body beside the ray
+        c.prepare(*this, other);
+        Frames(1);
+        EXPECT_EQ(Ahead(looker), c.aheadBefore ? other : nullptr);
+        c.change(*this, other);
+        Frames(1);
+        EXPECT_EQ(Ahead(looker), c.aheadAfter ? other : nullptr);
+        TearDown();
+    }
+}
+
 // Only a part sitting right on the racer's node counts, as the pace goes to the hit part's parent.
 TEST_F(LookAhead, APartDeeperInTheCarHidesButIsNotTheCar) {
     MyAI* looker = Opponent("Looker", Vec3(30, 0, 0));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 
 using namespace platform;
@@ -102,6 +103,115 @@ TEST(CachedTransforms, MatricesAskedAfterPositionsMatchTheWalk) {
         EXPECT_EQ(t.hand->position(), handAt);
         ExpectFresh(t.root.get());
     }
+}
+
+// The world rotation as a walk up the parents multiplies it, with nothing cached.
+Quat WalkRotation(const Node* n) {
+    return n->parent() ? WalkRotation(n->parent()) * n->localRotation() : n->localRotation();
+}
+
+// World-space writes and inverse reads under a parent take the parent's inverse pose as plain maths
+// gives it, also when the parent (or one above it) changed since the last write.
+TEST(CachedTransforms, WorldWritesUnderAParentMatchPlainMaths) {
+    const struct Case {
+        const char* what;
+        std::function<void(Tree&)> between;
+    } cases[] = {
+        {"nothing", [](Tree&) {}},
+        {"parent turned", [](Tree& t) { t.arm->SetLocalEulerAngles(Vec3(10, -70, 5)); }},
+        {"root turned", [](Tree& t) { t.root->SetLocalRotation(math::FromEuler(Vec3(0, 33, 0))); }},
+        {"parent scaled and moved",
+         [](Tree& t) {
+             t.arm->SetLocalScale(Vec3(2, 1, 0.5f));
+             t.arm->SetLocalPosition(Vec3(-3, 4, 1));
+         }},
+        {"hand moved to another parent", [](Tree& t) { t.hand->SetParent(t.other, false); }},
+        {"parent's world rotation set",
+         [](Tree& t) { t.arm->SetRotation(math::FromEuler(Vec3(45, 0, 90))); }},
+    };
+    const Quat q = math::FromEuler(Vec3(12, 250, -8)) * 1.5f;  // not of unit length
+    const Vec3 p(7, -2, 11), d(0.3f, -1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "before the change" : "after the change");
+            const Node* parent = t.hand->parent();
+            t.hand->SetRotation(q);
+            EXPECT_EQ(t.hand->localRotation(),
+                      glm::normalize(glm::inverse(WalkRotation(parent)) * glm::normalize(q)));
+            t.hand->SetPositionAndRotation(p, q);
+            EXPECT_EQ(t.hand->localPosition(), Vec3(glm::inverse(Walk(parent)) * Vec4(p, 1.0f)));
+            EXPECT_EQ(t.hand->localRotation(),
+                      glm::normalize(glm::inverse(WalkRotation(parent)) * glm::normalize(q)));
+            EXPECT_EQ(t.hand->InverseTransformDirection(d), glm::inverse(WalkRotation(t.hand)) * d);
+            EXPECT_EQ(t.arm->InverseTransformPoint(p), Vec3(glm::inverse(Walk(t.arm)) * Vec4(p, 1.0f)));
+            ExpectFresh(t.root.get());
+            c.between(t);
+        }
+    }
+}
+
+// A node's parts stamp moves when its children or their component lists change, and for nothing
+// else: neither transform writes below it nor changes further down.
+TEST(ChildParts, StampMovesWithChildrenAndTheirComponentsOnly) {
+    struct Part : Component {};
+    struct Fixture {
+        Engine engine;
+        Node* car = engine.CreateNode("Car");
+        Node* body = car->CreateChild("Body");
+        Node* wheel = car->CreateChild("Wheel");
+        Node* hub = wheel->CreateChild("Hub");
+        Node* elsewhere = engine.CreateNode("Elsewhere");
+        Component* bodyPart = body->AddComponent<Part>();
+        Fixture() { engine.Frame(); }
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(Fixture&)> change;
+        bool moves;
+    } cases[] = {
+        {"child created", [](Fixture& f) { f.car->CreateChild("Spoiler"); }, true},
+        {"detached tree added", [](Fixture& f) { f.car->AddChild(Node::Create("Roof")); }, true},
+        {"child destroyed", [](Fixture& f) { Engine::Destroy(f.wheel); }, true},
+        {"child moved away", [](Fixture& f) { f.body->SetParent(f.elsewhere); }, true},
+        {"node moved in", [](Fixture& f) { f.elsewhere->SetParent(f.car); }, true},
+        {"children reordered", [](Fixture& f) { f.wheel->SetSiblingIndex(0); }, true},
+        {"component added to a child", [](Fixture& f) { f.wheel->AddComponent<Part>(); }, true},
+        {"child's component destroyed", [](Fixture& f) { Engine::Destroy(f.bodyPart); }, true},
+        {"child turned", [](Fixture& f) { f.wheel->SetLocalRotation(math::FromEuler(Vec3(30, 0, 0))); },
+         false},
+        {"child placed in the world",
+         [](Fixture& f) { f.body->SetPositionAndRotation(Vec3(1, 2, 3), Quat(0, 1, 0, 0)); }, false},
+        {"node itself moved", [](Fixture& f) { f.car->SetPosition(Vec3(5, 0, 0)); }, false},
+        {"child switched off", [](Fixture& f) { f.wheel->SetActive(false); }, false},
+        {"child's component switched off", [](Fixture& f) { f.bodyPart->SetEnabled(false); }, false},
+        {"component added to the node itself", [](Fixture& f) { f.car->AddComponent<Part>(); }, false},
+        {"grandchild added", [](Fixture& f) { f.hub->CreateChild("Nut"); }, false},
+        {"grandchild's component added", [](Fixture& f) { f.hub->AddComponent<Part>(); }, false},
+        {"grandchild destroyed", [](Fixture& f) { Engine::Destroy(f.hub); }, false},
+        {"grandchild moved to another grandparent", [](Fixture& f) { f.hub->SetParent(f.body); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const uint64_t before = f.car->childPartsVersion();
+        c.change(f);
+        f.engine.Frame();  // destroyed objects are taken out
+        if (c.moves)
+            EXPECT_NE(f.car->childPartsVersion(), before);
+        else
+            EXPECT_EQ(f.car->childPartsVersion(), before);
+    }
+}
+
+TEST(ChildParts, NoTwoNodesShareAStamp) {
+    auto a = Node::Create("A");
+    auto b = Node::Create("B");
+    EXPECT_NE(a->childPartsVersion(), b->childPartsVersion());
+    a->CreateChild("C");
+    b->CreateChild("D");
+    EXPECT_NE(a->childPartsVersion(), b->childPartsVersion());
 }
 
 struct Counter : TransformListener {
