@@ -422,7 +422,7 @@ RoutineId Engine::AddRoutine(Behaviour* owner, Routine::Handle h, bool isInvoke,
     return routines_.back().id;
 }
 
-inline bool Engine::RoutineReady(const RoutineWait& w) const {
+bool Engine::RoutineReady(const RoutineWait& w) const {
     switch (w.kind) {
         case RoutineWait::Kind::None:
             return true;
@@ -462,21 +462,8 @@ void Engine::RunRoutines() {
             KillEntry(routines_[i]);
             continue;
         }
-        // One not inside a nested routine is checked here, each wait asked once as StepRoutine
-        // would: one still waiting is passed over without stepping.
-        Routine::Handle h = routines_[i].handle;
-        auto& promise = h.promise();
-        bool done;
-        if (!promise.child) {
-            if (!RoutineReady(promise.wait)) continue;
-            routines_[i].running = true;
-            promise.wait = {};
-            h.resume();
-            done = h.done();
-        } else {
-            routines_[i].running = true;
-            done = StepRoutine(h);
-        }
+        routines_[i].running = true;
+        const bool done = StepRoutine(routines_[i].handle);
         RoutineEntry& e = routines_[i];  // the list may have grown while it ran
         e.running = false;
         if (done || !e.live) {

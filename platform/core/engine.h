@@ -28,7 +28,8 @@ public:
     virtual ~EngineSystem() = default;
     virtual int order() const { return 0; }  // lower runs first in each phase
     // The per-frame hooks a system leaves empty mark themselves when first run; the engine then
-    // passes them over instead of calling them every frame.
+    // passes them over instead of calling them every frame. So an override never calls these
+    // base versions: that would mark its own hook as empty.
     virtual void OnFrameBegin(float /*realDelta*/) { skips_ |= kSkipFrameBegin; }
     virtual void OnPhysicsStep(float /*step*/) { skips_ |= kSkipPhysicsStep; }
     virtual void OnAfterRoutines() { skips_ |= kSkipAfterRoutines; }
