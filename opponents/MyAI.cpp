@@ -36,9 +36,9 @@ constexpr float kUprightSlack = 2e-5f;
 // ray at all. So the ray is first tested against the racers' car parts (the colliders on the
 // children of each racer's node), each grown by a margin that covers rounding; only when one is
 // met is the ray cast through the scene, as far as the far side of the farthest part met, to see
-// which is hit first and whether anything nearer hides it. The answer is the full cast's, with two
-// limits no race meets: a part added to a racer counts from the next frame, and a box whose size
-// was edited since the last physics step is tested at its new size (the world takes it then).
+// which is hit first and whether anything nearer hides it. The answer is the full cast's, with one
+// limit no race meets: a box whose size was edited since the last physics step is tested at its
+// new size (the world takes it then).
 namespace {
 
 // Every racer that exists; the version changes with each one made or destroyed.
@@ -76,19 +76,11 @@ uint64_t PartsFingerprint() {
     return h;
 }
 
-// The colliders on the children of each racer's node, racer by racer. They are looked over once a
-// frame, and when racers come or go; a part's collider kind never changes, so the (costly) type
-// checks run only when the fingerprint moves.
+// The colliders on the children of each racer's node, racer by racer, gathered again (with their
+// costly type checks) only when the fingerprint moves.
 std::vector<CarPart>& CarParts() {
-    static const platform::Engine* engine = nullptr;
-    static uint64_t frame = 0, version = 0, seen = 0;
+    static uint64_t seen = 0;
     static std::vector<CarPart> parts;
-    const platform::Engine* nowEngine = platform::Engine::current();
-    const uint64_t nowFrame = nowEngine ? nowEngine->frameCount() : 0;
-    if (nowEngine == engine && nowFrame == frame && version == g_racersVersion) return parts;
-    engine = nowEngine;
-    frame = nowFrame;
-    version = g_racersVersion;
     const uint64_t now = PartsFingerprint();
     if (now == seen && !parts.empty()) return parts;
     seen = now;
