@@ -5,7 +5,6 @@
 
 #include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/path/path_follower.h"
 #include "platform/physics/box_collider.h"
@@ -141,7 +140,7 @@ bool RayNearPoint(Vec3 o, Vec3 d, float reach, Vec3 p, float radius) {
 void SeeBox(CarPart::Seen& seen, const platform::BoxCollider& box, const Node& car, const Node& part) {
     const Vec3 scale = car.lossyScale() * part.localScale();
     seen.half = glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
-    const Vec3 at = Vec3(car.localToWorld() * platform::Vec4(part.localPosition(), 1.0f));
+    const Vec3 at = car.TransformPoint(part.localPosition());
     const platform::Quat rot = car.rotation() * part.localRotation();
     seen.centre = at + rot * (box.center * scale);
     seen.back = glm::conjugate(rot);
@@ -295,7 +294,7 @@ MyAI* MyAI::RacerAhead() const {
     // work out (and keep) its whole world matrix each frame only for this.
     Vec3 from, dir;
     if (const Node* parent = origin->parent()) {
-        from = Vec3(parent->localToWorld() * platform::Vec4(origin->localPosition(), 1.0f));
+        from = parent->TransformPoint(origin->localPosition());
         dir = (parent->rotation() * origin->localRotation()) * platform::math::kForward;
     } else {
         from = origin->position();

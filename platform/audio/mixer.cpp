@@ -158,33 +158,13 @@ void Mixer::SetParams(const std::vector<ParamsChange>& changes, const ListenerPo
 }
 
 void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
-    Voice* v = id.valid() && id.index < voices_.size() ? &voices_[id.index] : nullptr;
-    if (!v || !v->inUse || v->generation != id.generation) [[unlikely]] {
-        Lookup(id, "SetParams");  // says why
-        return;
-    }
+    Voice* v = Lookup(id, "SetParams");
+    if (!v) return;
     VoiceParams& p = v->params;
-    // Nearly always every field is finite: then it is only clamped, as Sane would.
-    const float zero = in.volume * 0.0f + in.pitch * 0.0f + in.pan * 0.0f + in.spatialBlend * 0.0f +
-                       in.minDistance * 0.0f + in.maxDistance * 0.0f + in.position.x * 0.0f +
-                       in.position.y * 0.0f + in.position.z * 0.0f;
-    if (zero == 0.0f) [[likely]] {
-        p.volume = std::clamp(in.volume, 0.0f, 1.0f);
-        const float pitch = std::clamp(in.pitch, 0.0f, kMaxPitch);
-        const bool retime = pitch != p.pitch;
-        p.pitch = pitch;
-        p.pan = std::clamp(in.pan, -1.0f, 1.0f);
-        p.spatialBlend = std::clamp(in.spatialBlend, 0.0f, 1.0f);
-        p.minDistance = std::clamp(in.minDistance, 0.001f, 1e9f);
-        p.maxDistance = std::max(p.minDistance, std::clamp(in.maxDistance, 0.001f, 1e9f));
-        p.position = in.position;
-        p.mute = in.mute;
-        p.loop = in.loop;
-        if (retime) Retime(*v);
-        return;
-    }
     p.volume = Sane(in.volume, p.volume, 0.0f, 1.0f, "volume");
-    p.pitch = Sane(in.pitch, p.pitch, 0.0f, kMaxPitch, "pitch");
+    const float pitch = Sane(in.pitch, p.pitch, 0.0f, kMaxPitch, "pitch");
+    const bool retime = pitch != p.pitch;
+    p.pitch = pitch;
     p.pan = Sane(in.pan, p.pan, -1.0f, 1.0f, "pan");
     p.spatialBlend = Sane(in.spatialBlend, p.spatialBlend, 0.0f, 1.0f, "spatial blend");
     p.minDistance = Sane(in.minDistance, p.minDistance, 0.001f, 1e9f, "min distance");
@@ -196,7 +176,7 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
         LogWarning("Mixer: non-finite voice position ignored");
     p.mute = in.mute;
     p.loop = in.loop;
-    Retime(*v);
+    if (retime) Retime(*v);  // the clip frames per output frame follow the pitch
 }
 
 VoiceParams Mixer::params(VoiceId id) const {

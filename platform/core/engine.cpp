@@ -96,9 +96,7 @@ void Engine::Frame(float realSeconds) {
     deltaTime_ = realSeconds * timeScale_;
     time_ += deltaTime_;
 
-    for (size_t i = 0; i < systemOrder_.size(); ++i)
-        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipFrameBegin))
-            systemOrder_[i]->OnFrameBegin(realSeconds);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnFrameBegin(realSeconds);
 
     RunPendingStarts();
 
@@ -113,8 +111,7 @@ void Engine::Frame(float realSeconds) {
         inPhysicsStep_ = true;
         RunPhase(physicsSteppers_, Component::kSkipPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
         for (size_t i = 0; i < systemOrder_.size(); ++i)
-            if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipPhysicsStep))
-                systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
+            systemOrder_[i]->OnPhysicsStep(static_cast<float>(step));
         inPhysicsStep_ = false;
         physicsAccumulator_ -= step;
         ++physicsStepsLastFrame_;
@@ -122,19 +119,15 @@ void Engine::Frame(float realSeconds) {
 
     RunPhase(updaters_, Component::kSkipUpdate, [](Component* c) { c->OnUpdate(); });
     RunRoutines();
-    for (size_t i = 0; i < systemOrder_.size(); ++i)
-        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipAfterRoutines)) systemOrder_[i]->OnAfterRoutines();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterRoutines();
     RunPhase(lateUpdaters_, Component::kSkipLateUpdate, [](Component* c) { c->OnLateUpdate(); });
-    for (size_t i = 0; i < systemOrder_.size(); ++i)
-        if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipAfterLateUpdate))
-            systemOrder_[i]->OnAfterLateUpdate();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnAfterLateUpdate();
 
     ProcessLoads();
     CollectGarbage();
 
     if (rendering_) {
-        for (size_t i = 0; i < systemOrder_.size(); ++i)
-            if (!(systemOrder_[i]->skips_ & EngineSystem::kSkipRender)) systemOrder_[i]->OnRender();
+        for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();
         RunPhase(guiDrawers_, Component::kSkipImmediateGui, [](Component* c) { c->OnImmediateGui(); });
     }
 

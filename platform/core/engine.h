@@ -27,27 +27,13 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual int order() const { return 0; }  // lower runs first in each phase
-    // The per-frame hooks a system leaves empty mark themselves when first run; the engine then
-    // passes them over instead of calling them every frame. So an override never calls these
-    // base versions: that would mark its own hook as empty.
-    virtual void OnFrameBegin(float /*realDelta*/) { skips_ |= kSkipFrameBegin; }
-    virtual void OnPhysicsStep(float /*step*/) { skips_ |= kSkipPhysicsStep; }
-    virtual void OnAfterRoutines() { skips_ |= kSkipAfterRoutines; }
-    virtual void OnAfterLateUpdate() { skips_ |= kSkipAfterLateUpdate; }
-    virtual void OnRender() { skips_ |= kSkipRender; }
+    virtual void OnFrameBegin(float realDelta) {}
+    virtual void OnPhysicsStep(float step) {}
+    virtual void OnAfterRoutines() {}
+    virtual void OnAfterLateUpdate() {}
+    virtual void OnRender() {}
     virtual void OnSceneLoaded(Scene& scene) {}
     virtual void OnTrimCaches() {}
-
-private:
-    friend class Engine;
-    enum : uint8_t {
-        kSkipFrameBegin = 1,
-        kSkipPhysicsStep = 2,
-        kSkipAfterRoutines = 4,
-        kSkipAfterLateUpdate = 8,
-        kSkipRender = 16,
-    };
-    uint8_t skips_ = 0;  // per-frame hooks found empty
 };
 
 namespace detail {

@@ -431,12 +431,6 @@ struct PhysicsWorld::Impl {
     // Queries see current transforms: only what moved, and of the kinematic bodies only what the
     // query can meet, is pushed to Bullet. A body whose parts the query's mask, trigger choice and
     // filter all leave out cannot change its answer either.
-    void EnsureSynced(const QueryShape& q) {
-        if (dirty)
-            Sync();
-        else
-            SyncMoved(q, nullptr);
-    }
     void EnsureSynced(const QueryShape& q, LayerMask mask, QueryTriggers triggers,
                       const ColliderFilter& filter);
     void EnsureSynced(const QueryShape& q, const QueryRules& rules) {
@@ -822,14 +816,12 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // Those this query parked just now were looked at with the same box and rules.
     if (!parked.empty()) {
         size_t kept = 0;
-        const QueryBox& coarse = box.coarse;
         for (BodyState* b : parked) {
             if (b->parkedBy == parkStamp) {
                 parked[kept++] = b;
                 continue;
             }
-            if (all || ((coarse.all || coarse.Overlaps(b->parkLo, b->parkHi)) &&
-                        Sees(*b, b->parkLo, b->parkHi, box, rules))) {
+            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {

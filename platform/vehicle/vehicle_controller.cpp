@@ -563,13 +563,8 @@ void VehicleController::OnUpdate() {
 void VehicleController::UpdateAudio() {
     Node* container = audio_.get();
     if (!container || !container->activeInHierarchy()) return;
-    // Every slot's source from one walk of the container, as audioSource() finds them.
-    AudioSource* sources[kAudioSlotCount] = {};
-    int slots = 0;
-    for (const auto& child : container->children()) {
-        if (slots == kAudioSlotCount) break;
-        if (!child->destroyed()) sources[slots++] = child->GetComponent<AudioSource>();
-    }
+    AudioSource* sources[kAudioSlotCount];
+    for (int i = 0; i < kAudioSlotCount; ++i) sources[i] = audioSource(i);
     // Clip names set by content or code after creation still reach the sources.
     for (int i = 0; i < kAudioSlotCount; ++i)
         if (AudioSource* s = sources[i]; s && s->clip != ClipFor(i)) s->clip = ClipFor(i);
