@@ -288,32 +288,38 @@ TEST(PathClosest, FindsTheNearestPointOfALongWindingPath) {
     EXPECT_LT(glm::length(q - path->PointAt(path->ClosestDistance(q))), 1.5f);
 }
 
+// A path of the listed waypoints (children of a node placed at `at`), closed or not.
+struct PathCase {
+    const char* what;
+    std::vector<Vec3> waypoints;
+    bool closed;
+};
+FollowerPath* BuildPath(Engine& engine, const PathCase& c, Vec3 at = Vec3(0.0f)) {
+    Node* p = engine.CreateNode("Path");
+    p->SetPosition(at);
+    for (size_t i = 0; i < c.waypoints.size(); ++i)
+        p->CreateChild("wp" + std::to_string(i))->SetPosition(c.waypoints[i]);
+    auto* path = p->AddComponent<FollowerPath>();
+    path->closed = c.closed;
+    return path;
+}
+
 // The point and direction found together, from any starting sample, are the bits PointAt and
 // TangentAt give one by one, and the waypoint before a distance does not depend on where it is
 // first looked for: closed and open paths, distances on samples, between them, before
 // the start, past the end and a lap or more away, and waypoints doubled (samples at the same
 // distance, where the first of them must be the one found).
 TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
-    struct Case {
-        const char* what;
-        std::vector<Vec3> waypoints;
-        bool closed;
-    };
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}, {50, 0, -40}}, true},
         {"open line", {{0, 0, 0}, {0, 0, 30}, {40, 1, 60}, {80, 0, 60}}, false},
         {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}, {30, 0, 50}, {30, 0, 0}}, true},
         {"one waypoint", {{5, 1, 5}}, true},
         {"no waypoints", {}, true},
     };
-    for (const Case& c : cases) {
+    for (const PathCase& c : cases) {
         Engine engine;
-        Node* p = engine.CreateNode("Path");
-        p->SetPosition({3, 4, 5});
-        for (size_t i = 0; i < c.waypoints.size(); ++i)
-            p->CreateChild("wp" + std::to_string(i))->SetPosition(c.waypoints[i]);
-        auto* path = p->AddComponent<FollowerPath>();
-        path->closed = c.closed;
+        FollowerPath* path = BuildPath(engine, c, {3, 4, 5});
         path->samplesPerSegment = 8;
         const float len = path->length();
         std::vector<float> ds = {0.0f, len, -0.01f, -len * 1.5f, len + 0.02f, 2.5f * len, 1e-7f};
@@ -347,24 +353,15 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
 // one put it, to the bit: closed and open paths, looping or not, over the end either way, from a
 // good and a bad waypoint hint.
 TEST(PathAdvance, MovesAsLengthWrapAndWaypointBefore) {
-    struct Case {
-        const char* what;
-        std::vector<Vec3> waypoints;
-        bool closed;
-    };
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}}, true},
         {"open line", {{0, 0, 0}, {0, 0, 30}, {40, 1, 60}}, false},
         {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}}, true},
         {"one waypoint", {{5, 1, 5}}, true},
     };
-    for (const Case& c : cases) {
+    for (const PathCase& c : cases) {
         Engine engine;
-        Node* p = engine.CreateNode("Path");
-        for (size_t i = 0; i < c.waypoints.size(); ++i)
-            p->CreateChild("wp" + std::to_string(i))->SetPosition(c.waypoints[i]);
-        auto* path = p->AddComponent<FollowerPath>();
-        path->closed = c.closed;
+        FollowerPath* path = BuildPath(engine, c);
         const float len = path->length();
         for (bool loop : {true, false})
             for (float from : {0.0f, 0.3f * len, len - 0.5f, len})
