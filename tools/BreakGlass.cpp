@@ -29,15 +29,17 @@ constexpr float kTorque = 50.0f;
 std::atomic<uint64_t> splinterSerial{0};
 
 // The glass draws from a generator of its own, seeded from the run's seed: panes stay
-// reproducible and leave the race's own random draws as they were.
+// reproducible and leave the race's own random draws as they were. It starts again whenever the
+// run's generator is seeded, so a game set up again with the same seed gets the same panes
+// whatever panes an earlier game in the process broke or baked.
 std::mt19937_64& GlassGenerator() {
     static std::mt19937_64 generator;
     static bool seeded = false;
-    static uint64_t seededWith = 0;
-    if (!seeded || seededWith != Random::seed()) {
+    static uint64_t seededAt = 0;  // Random::seedings() when it was seeded
+    if (!seeded || seededAt != Random::seedings()) {
         seeded = true;
-        seededWith = Random::seed();
-        generator.seed(seededWith ^ 0x9E3779B97F4A7C15ull);
+        seededAt = Random::seedings();
+        generator.seed(Random::seed() ^ 0x9E3779B97F4A7C15ull);
     }
     return generator;
 }

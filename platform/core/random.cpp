@@ -18,6 +18,7 @@ uint64_t MulWide(uint64_t a, uint64_t b, uint64_t& high) {
 struct Gen {
     uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937_64 engine{seed};
+    uint64_t seedings = 0;
 };
 Gen& gen() {
     static Gen g;
@@ -41,9 +42,13 @@ uint64_t BoundedDraw(std::mt19937_64& engine, uint64_t span) {
 void Random::Seed(uint64_t s) {
     gen().seed = s;
     gen().engine.seed(s);
+    ++gen().seedings;
 }
 uint64_t Random::seed() {
     return gen().seed;
+}
+uint64_t Random::seedings() {
+    return gen().seedings;
 }
 
 int Random::Range(int min, int max) {

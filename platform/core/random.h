@@ -13,6 +13,9 @@ class Random {
 public:
     static void Seed(uint64_t seed);
     static uint64_t seed();
+    // How many times Seed was called: a generator of one's own that follows the run's seed starts
+    // again when this moves, even when the seed given is the same as before.
+    static uint64_t seedings();
     // Integers: half-open [min, max); min itself when min >= max.
     static int Range(int min, int max);
     // Floats: inclusive [min, max].

@@ -8,9 +8,11 @@
 // which only moved them by rounding).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "frontend/EnvManager.h"
 #include "integration/content_fixture.h"
 
 namespace contenttest {
@@ -44,6 +46,43 @@ TEST_F(PinnedOutcomes, SameSeedSameRacesSamePlacesAndTimes) {
         EXPECT_EQ(outcomes[i].timeSeconds, p.timeSeconds);
         // Frames to the results screen: the finish to the frame, far finer than whole seconds.
         EXPECT_EQ(outcomes[i].frames, p.frames);
+    }
+}
+
+// A game set up again in the same process with the same seed, as each test or benchmark does,
+// plays a race as a game fresh in the process does, whatever an earlier game left behind.
+TEST_F(PinnedOutcomes, ARaceAfterAnEarlierGameInTheProcessIsTheFreshRace) {
+    const std::vector<velmor::RaceChoice> race = {velmor::RaceChoice{1, 1, 7, 0}};
+    const auto fresh = velmor::PlayRaces(*engine, race, kMaxFrames);
+    ASSERT_EQ(fresh.size(), 1u);
+    ASSERT_TRUE(fresh[0].finished);
+    struct Earlier {
+        const char* what;
+        std::function<void()> run;
+    } earlier[] = {
+        {"the same race played to its results", [] {}},
+        {"the race scene opened over a bare landscape",
+         [this] {
+             engine->CreateScene("Bare");
+             engine->CreateNode("EnvManager")->AddComponent<VelmorGameSet::EnvManager>();
+             ASSERT_GE(RunUntil([this] { return engine->FindScene("Racing") != nullptr; }, 30), 0);
+             engine->Run(30, kFrame);
+         }},
+    };
+    for (const Earlier& e : earlier) {
+        SCOPED_TRACE(e.what);
+        e.run();
+        ASSERT_FALSE(HasFatalFailure());
+        // The next game, set up as the fixture sets up every test's.
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const auto again = velmor::PlayRaces(*engine, race, kMaxFrames);
+        ASSERT_EQ(again.size(), 1u);
+        ASSERT_TRUE(again[0].finished);
+        EXPECT_EQ(again[0].position, fresh[0].position);
+        EXPECT_EQ(again[0].timeSeconds, fresh[0].timeSeconds);
+        EXPECT_EQ(again[0].frames, fresh[0].frames);
     }
 }
 

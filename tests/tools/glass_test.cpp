@@ -158,6 +158,19 @@ TEST_F(Glass, BreakingAgainPlaysTheSoundAndGivesTheSameSplinters) {
         EXPECT_NEAR(glm::length(first[i]->GetComponent<RigidBody>()->velocity() - speeds[i]), 0.0f, 0.05f);
 }
 
+// The panes follow the run's seeding, not only its value: a game set up again with the same seed
+// (the next test or benchmark in the process) bakes the panes the first one did.
+TEST_F(Glass, SeedingTheRunAgainBakesThePanesAgain) {
+    const std::vector<Vec3> first = MakePane({})->vertices;
+    const std::vector<Vec3> next = MakePane({})->vertices;
+    EXPECT_NE(next, first);  // the draws go on from pane to pane
+    Random::Seed(7);         // the seed the fixture gave
+    EXPECT_EQ(MakePane({})->vertices, first);
+    EXPECT_EQ(MakePane({})->vertices, next);
+    Random::Seed(8);
+    EXPECT_NE(MakePane({})->vertices, first);
+}
+
 TEST_F(Glass, TimersRunFromTheBreak) {
     struct Case {
         const char* name;
