@@ -208,6 +208,10 @@ TEST_F(MenuContent, FromTheVehicleScreenIntoARaceUnderTheLoadingOverlay) {
     auto* loading = overlayNode->AddComponent<MyLoading>();
     loading->loadingBar = bar;
     LogCapture log;
+    // What the run itself logs depends on what ran before in the process (a navigation mesh
+    // already built in memory is not built again): a line of the test's own shows the capture is
+    // listening, so the check for warnings below cannot pass on a deaf capture.
+    platform::Log("menu run starts");
     Wait(1.0);
 
     EXPECT_EQ(SettingsStore::Current().GetInt(Keys::VehicleLockStatus(0)), 1);
@@ -267,7 +271,8 @@ TEST_F(MenuContent, FromTheVehicleScreenIntoARaceUnderTheLoadingOverlay) {
     EXPECT_EQ(engine->FindComponents<MyAI>().size(), 3u);
     EXPECT_TRUE(Active("/cars/Car0"));
 
-    EXPECT_FALSE(log.lines().empty());  // the run logs (scene loads at least)
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().front(), "menu run starts");
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.rfind("Warning:", 0), std::string::npos) << line;
         EXPECT_EQ(line.rfind("Error:", 0), std::string::npos) << line;
