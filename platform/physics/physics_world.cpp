@@ -321,28 +321,50 @@ struct PhysicsWorld::Impl {
             }
         }
     };
-    // The query's box at first only as cubes about its casts' origins, as far as they reach; their
-    // segments are worked out once a moved body lies within that.
+    // The query's box, made when a moved or parked body first asks for it: at first only as cubes
+    // about its casts' origins, as far as they reach; their segments are worked out once a moved
+    // body lies within that.
     struct LazyBox {
-        explicit LazyBox(const QueryShape& s) : shape(s) {
+        LazyBox(const QueryShape& s, Impl& w) : shape(s), world(w) {}
+        // Whether the query reaches so far that every moved body is synced.
+        bool All() {
+            if (!made) Make();
+            return all;
+        }
+        [[gnu::always_inline]] bool Meets(const btVector3& l, const btVector3& h) {
+            if (!made) Make();
+            if (!coarse.all && !coarse.Overlaps(l, h)) return false;
+            if (exact) return true;
+            if (!refined) {
+                shape.Fill(fine);
+                refined = true;
+            }
+            return fine.Meets(l, h);
+        }
+
+    private:
+        void Make() {
+            made = true;
             using Kind = QueryShape::Kind;
-            switch (s.kind) {
+            switch (shape.kind) {
                 case Kind::Everything:
                     coarse.all = true;
                     break;
                 case Kind::Cast:
-                    AddReach(s.a, s.length, s.grow);
+                    AddReach(shape.a, shape.length, shape.grow);
                     break;
                 case Kind::Rays:
-                    for (const RayCast& r : s.rays)
+                    for (const RayCast& r : shape.rays)
                         if (r.maxDistance > 0) AddReach(r.origin, r.maxDistance, 0);
                     break;
                 case Kind::Volume:
                 case Kind::TurnedVolume:
-                    s.Fill(coarse);
+                    shape.Fill(coarse);
                     exact = true;
                     break;
             }
+            // Static colliders are synced by now, so their box is current.
+            all = coarse.all || btScalar(4) * coarse.longest * coarse.longest > world.StaticDiagonal2();
         }
         // As coarse.Add(origin, origin, reach): the same bounds, without the ends' min and max.
         void AddReach(Vec3 origin, float length, float grow) {
@@ -359,19 +381,11 @@ struct PhysicsWorld::Impl {
             coarse.lo.setMin(l);
             coarse.hi.setMax(h);
         }
-        bool Meets(const btVector3& l, const btVector3& h) {
-            if (!coarse.all && !coarse.Overlaps(l, h)) return false;
-            if (exact) return true;
-            if (!refined) {
-                shape.Fill(fine);
-                refined = true;
-            }
-            return fine.Meets(l, h);
-        }
 
         const QueryShape& shape;
+        Impl& world;
         QueryBox coarse, fine;
-        bool exact = false, refined = false;
+        bool made = false, all = false, exact = false, refined = false;
     };
     static QueryShape Cast(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
         QueryShape s;
@@ -466,11 +480,21 @@ struct PhysicsWorld::Impl {
     void Sync();
     void SyncMoved(const QueryShape& q, const QueryRules* rules);
     // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
-    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
-              const QueryRules* rules) const {
+    [[gnu::always_inline]] bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
+                                     const QueryRules* rules) const {
         return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
     }
     bool LeavesOut(const QueryRules& rules, const BodyState& b) const;
+    // Brings a moved body up to date for a query, or parks it when the query cannot meet it.
+    [[gnu::always_inline]] void Settle(BodyState& b, LazyBox& q, const QueryRules* rules) {
+        if (!BodyPoseStale(b)) {
+            Unpark(b);
+            return;
+        }
+        if (!q.All() && Park(b, q, rules)) return;
+        Unpark(b);
+        SyncStaleBodyPose(b);
+    }
     // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
     bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
     float Reach(BodyState& b);
@@ -778,26 +802,17 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         if (!events.empty()) Deliver();
         return;
     }
-    LazyBox box(shape);
+    LazyBox box(shape, *this);
     ++parkStamp;
-    // Static colliders are synced by now, so their box is current.
-    const bool all =
-        box.coarse.all || btScalar(4) * box.coarse.longest * box.coarse.longest > StaticDiagonal2();
     // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
     // what the filter says): with any waiting, the query's rules are not asked.
     const QueryRules* rules = events.empty() ? given : nullptr;
-    auto settle = [&](BodyState& b) {
-        const bool stale = BodyPoseStale(b);
-        if (stale && !all && Park(b, box, rules)) return;
-        Unpark(b);
-        if (stale) SyncStaleBodyPose(b);
-    };
     if (fieldsChanged) {
         for (BodyState* b : movedBodies) b->queued = false;
         movedBodies.clear();
         for (BodyState* b : bodies) {
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
-            settle(*b);
+            Settle(*b, box, rules);
         }
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
@@ -808,7 +823,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         if (movedBodiesScratch.size() > 1 &&
             !std::is_sorted(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial))
             std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial);
-        for (BodyState* b : movedBodiesScratch) settle(*b);
+        for (BodyState* b : movedBodiesScratch) Settle(*b, box, rules);
         movedBodiesScratch.clear();
     }
     // Bodies parked by earlier queries and not moved since: synced when this one can meet them.
@@ -821,7 +836,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
                 parked[kept++] = b;
                 continue;
             }
-            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
+            if (box.All() || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {
