@@ -1675,7 +1675,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
-RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach, bool usePoint) {
+[[gnu::always_inline]] inline RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach, bool usePoint) {
     RaycastHit h;
     h.collider = f.collider->owner;
     h.distance = f.fraction * reach;
@@ -1703,15 +1703,20 @@ std::vector<RaycastHit> NearestPerCollider(std::vector<Found>& found, Vec3 origi
     return out;
 }
 
+[[gnu::cold]] [[gnu::noinline]] void BadCast(const char* what, const char* why) {
+    LogWarning(std::string(what) + why);
+}
+
 // Checks a cast's inputs; false (with a log line) when there is nothing sensible to cast.
-bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance, Vec3& dir) {
-    if (!Finite(origin) || !Finite(direction)) {
-        LogWarning(std::string(what) + ": origin or direction is not a number");
+[[gnu::always_inline]] inline bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance,
+                                              Vec3& dir) {
+    if (!Finite(origin) || !Finite(direction)) [[unlikely]] {
+        BadCast(what, ": origin or direction is not a number");
         return false;
     }
     const float len = glm::length(direction);
-    if (len < 1e-12f) {
-        LogWarning(std::string(what) + ": the direction is zero");
+    if (len < 1e-12f) [[unlikely]] {
+        BadCast(what, ": the direction is zero");
         return false;
     }
     dir = direction / len;
@@ -1811,6 +1816,8 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
     bool synced = false;
     btScalar diagonal2 = 0;  // of the world's box, looked up once the world is synced
     size_t hit = 0;
+    // One callback for the batch, made ready for each ray as a fresh one would be.
+    RayCallback cb(rules, false);
     for (size_t i = 0, n = std::min(rays.size(), hits.size()); i < n; ++i) {
         const RayCast& r = rays[i];
         Vec3 dir;
@@ -1826,7 +1833,9 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         const float reach = btScalar(4) * r.maxDistance * r.maxDistance <= diagonal2
                                 ? r.maxDistance
                                 : w.CastLength(r.origin, r.maxDistance, 0);
-        RayCallback cb(rules, false);
+        cb.m_closestHitFraction = 1;
+        cb.m_collisionObject = nullptr;
+        cb.best.collider = nullptr;
         CastRay(w.broadphase, ToBt(r.origin), ToBt(r.origin + dir * reach), cb);
         if (!cb.best.collider) continue;
         hits[i] = ToHit(cb.best, r.origin, dir, reach, false);
