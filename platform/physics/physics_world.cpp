@@ -206,6 +206,9 @@ struct PhysicsWorld::Impl {
     uint64_t nextBodySerial = 1;
     uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
     uint64_t parkStamp = 0;   // the last query that looked at moved bodies
+    // Some body's parts or mass may need working out again (compoundDirty or massDirty set since
+    // every body was last gone through).
+    bool partsChanged = false;
 
     // What a query can meet: a box around everything it may touch, grown by the margins, and its
     // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
@@ -534,13 +537,13 @@ struct PhysicsWorld::Impl {
         return b.compoundDirty || b.massDirty || r.isKinematic != b.kinematic ||
                r.constraints != b.constraints;
     }
-    // Whether any body is BodyShapeStale: asked at every query, so one pass without branches.
+    // Whether any body is BodyShapeStale: asked at every query, so one pass without branches over
+    // the fields the game writes; parts and mass are marked by the world itself (partsChanged).
     bool AnyBodyShapeStale() const {
-        unsigned any = 0;
+        unsigned any = partsChanged;
         for (const BodyState* b : bodies) {
             const RigidBody& r = *b->owner;
-            any |= unsigned(b->compoundDirty | b->massDirty | (r.isKinematic ^ b->kinematic)) |
-                   unsigned(r.constraints ^ b->constraints);
+            any |= unsigned(r.isKinematic ^ b->kinematic) | unsigned(r.constraints ^ b->constraints);
         }
         return any != 0;
     }
@@ -731,6 +734,7 @@ void PhysicsWorld::Impl::AddBody(RigidBody& r) {
     bodies.push_back(&b);
     b.serial = nextBodySerial++;
     b.movedQueue = &movedBodies;
+    b.partsChanged = &partsChanged;
     r.node()->AddTransformListener(&b);
     // Colliders at and below it may have been static or part of a body further up.
     for (Collider* c : r.node()->GetComponentsInChildren<Collider>(true))
@@ -778,6 +782,7 @@ void PhysicsWorld::Impl::Sync() {
     ClearMovedBodies();
     for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i], true);
     for (BodyState* b : bodies) SyncBody(*b);
+    partsChanged = false;
     for (BodyState* b : bodies) {
         PlaceSatellites(*b, BodyTarget(*b));
         b->satellitesDirty = false;
@@ -814,6 +819,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
             Settle(*b, box, rules);
         }
+        partsChanged = false;
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
     while (!movedBodies.empty()) {
@@ -977,7 +983,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
                 world.updateSingleAabb(s.object.get());
                 break;
             case ColliderMode::Child:
-                if (UpdateRelPose(s, *s.body)) s.body->compoundDirty = true;
+                if (UpdateRelPose(s, *s.body)) s.body->MarkPartsChanged();
                 break;
             case ColliderMode::Satellite:
                 if (UpdateRelPose(s, *s.body)) {
@@ -1047,7 +1053,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.relStamp = ~uint64_t(0);
             UpdateRelPose(s, *body);
             body->children.push_back(&s);
-            body->compoundDirty = true;
+            body->MarkPartsChanged();
             break;
         case ColliderMode::None:
             break;
@@ -1079,7 +1085,7 @@ void PhysicsWorld::Impl::Detach(ColliderState& s, bool rebuild) {
                 RebuildCompound(*s.body);
             else
                 s.body->compound->removeChildShape(s.build.shape.get());
-            s.body->massDirty = true;
+            s.body->MarkMassChanged();
             break;
         }
         case ColliderMode::None:
@@ -1215,7 +1221,7 @@ void PhysicsWorld::Impl::SetKinematic(BodyState& b, bool kinematic) {
     b.info.dynamic = !kinematic;
     // Mass first: Bullet files a body as static or moving when it is added, by its mass.
     ComputeMass(b);
-    b.compoundDirty = true;
+    b.MarkPartsChanged();
     b.poseDirty = true;
     world.addRigidBody(&rb);
     if (!kinematic) rb.forceActivationState(ACTIVE_TAG);
@@ -1675,7 +1681,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
-[[gnu::always_inline]] inline RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach, bool usePoint) {
+[[gnu::always_inline]] inline RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach,
+                                               bool usePoint) {
     RaycastHit h;
     h.collider = f.collider->owner;
     h.distance = f.fraction * reach;
@@ -1708,8 +1715,8 @@ std::vector<RaycastHit> NearestPerCollider(std::vector<Found>& found, Vec3 origi
 }
 
 // Checks a cast's inputs; false (with a log line) when there is nothing sensible to cast.
-[[gnu::always_inline]] inline bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance,
-                                              Vec3& dir) {
+[[gnu::always_inline]] inline bool CastInputs(const char* what, Vec3 origin, Vec3 direction,
+                                              float maxDistance, Vec3& dir) {
     if (!Finite(origin) || !Finite(direction)) [[unlikely]] {
         BadCast(what, ": origin or direction is not a number");
         return false;

@@ -109,9 +109,11 @@ struct Scene {
     Node* far = nullptr;   // kinematic, at the far corner
     Node* rig = nullptr;   // kinematic, far, carrying a kinematic body of its own
     Node* rider = nullptr;
-    Node* gate = nullptr;          // kinematic, far, with a trigger part ahead of it
-    Node* crate = nullptr;         // solid, far
-    Node* post = nullptr;          // a static collider, far
+    Node* gate = nullptr;   // kinematic, far, with a trigger part ahead of it
+    Node* crate = nullptr;  // solid, far
+    Node* post = nullptr;   // a static collider, far
+    Node* boom = nullptr;   // kinematic, far, with a solid part on a child node
+    Node* boomArm = nullptr;
     std::vector<Node*> wanderers;  // kinematic, moved before every query round, mostly out of sight
 
     Scene() {
@@ -128,6 +130,8 @@ struct Scene {
         gate->SetLayer(kIgnoreRaycastLayer);  // the gate itself only: its trigger stays on layer 0
         crate = f.BodyBox("Crate", Vec3(-40, 0.5f, 40), Vec3(1));
         post = f.Box("Post", Vec3(-30, 1, 30), Vec3(1));
+        boom = f.BodyBox("Boom", Vec3(-40, 1, 20), Vec3(1), true);
+        boomArm = f.Box("BoomArm", Vec3(-40, 1, 23), Vec3(1), boom);
         for (int i = 0; i < 4; ++i) {
             wanderers.push_back(f.BodyBox("Wanderer" + std::to_string(i), Vec3(0), Vec3(1.5f), true));
             if (i % 2)
@@ -220,6 +224,11 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
              s.Body(s.far).isKinematic = true;
              s.far->SetPosition(Vec3(1.2f, 1, 14));
          }},
+        // A body's parts moved within it: the world marks the body itself, no field changed.
+        {"a body's part moved within it into the path",
+         [](Scene& s) { s.boomArm->SetPosition(Vec3(0, 1, 18)); }},
+        {"the part moved on along the path", [](Scene& s) { s.boomArm->SetPosition(Vec3(0.4f, 1, 4)); },
+         true},
         {"after a step", [](Scene&) {}},
     };
     int round = 0;
