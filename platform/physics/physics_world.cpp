@@ -1537,17 +1537,18 @@ struct QueryRules {
         return info && (info->layers & mask) && (triggers || !info->trigger);
     }
     bool Accepts(const ColliderState* c) const {
-        return c && ((mask >> c->layer) & 1u) && (triggers || !c->trigger) && Filtered(*c);
-    }
-    bool Filtered(const ColliderState& c) const {
-        if (!filter) return true;
-        if (!batch) return filter(*c.owner);
-        auto& s = const_cast<ColliderState&>(c);
+        if (!c) return false;
+        if (!batch) return Rules(*c);
+        // A batch's mask, trigger choice and filter stand for all of it: its verdict is kept.
+        auto& s = const_cast<ColliderState&>(*c);
         if (s.filterStamp != batch) {
             s.filterStamp = batch;
-            s.filterVerdict = filter(*c.owner);
+            s.filterVerdict = Rules(*c);
         }
         return s.filterVerdict;
+    }
+    bool Rules(const ColliderState& c) const {
+        return ((mask >> c.layer) & 1u) && (triggers || !c.trigger) && (!filter || filter(*c.owner));
     }
 };
 
