@@ -1718,11 +1718,14 @@ std::vector<RaycastHit> NearestPerCollider(std::vector<Found>& found, Vec3 origi
 // Checks a cast's inputs; false (with a log line) when there is nothing sensible to cast.
 [[gnu::always_inline]] inline bool CastInputs(const char* what, Vec3 origin, Vec3 direction,
                                               float maxDistance, Vec3& dir) {
-    if (!Finite(origin) || !Finite(direction)) [[unlikely]] {
-        BadCast(what, ": origin or direction is not a number");
-        return false;
-    }
     const float len = glm::length(direction);
+    // A finite length comes only from a finite direction.
+    if (!std::isfinite(len) || !Finite(origin)) [[unlikely]] {
+        if (!Finite(origin) || !Finite(direction)) {
+            BadCast(what, ": origin or direction is not a number");
+            return false;
+        }
+    }
     if (len < 1e-12f) [[unlikely]] {
         BadCast(what, ": the direction is zero");
         return false;
