@@ -334,9 +334,9 @@ struct PhysicsWorld::Impl {
             if (!made) Make();
             return all;
         }
+        // Whether the query can meet [l, h]; asked once All() said it does not see everything.
         [[gnu::always_inline]] bool Meets(const btVector3& l, const btVector3& h) {
-            if (!made) Make();
-            if (!coarse.all && !coarse.Overlaps(l, h)) return false;
+            if (!coarse.Overlaps(l, h)) return false;
             if (exact) return true;
             if (!refined) {
                 shape.Fill(fine);
@@ -482,7 +482,8 @@ struct PhysicsWorld::Impl {
     // --- sync
     void Sync();
     void SyncMoved(const QueryShape& q, const QueryRules* rules);
-    // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
+    // Whether a query with box `q` (made, and not seeing everything) and `rules` (when given) can
+    // meet a body within [lo, hi].
     [[gnu::always_inline]] bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
                                      const QueryRules* rules) const {
         return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
@@ -498,7 +499,8 @@ struct PhysicsWorld::Impl {
         Unpark(b);
         SyncStaleBodyPose(b);
     }
-    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
+    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox); asked only once
+    // q.All() said the query does not see everything.
     bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
     float Reach(BodyState& b);
     void Unpark(BodyState& b) {
@@ -836,13 +838,15 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // Kinematic syncs write no nodes, so nothing queues itself meanwhile.
     // Those this query parked just now were looked at with the same box and rules.
     if (!parked.empty()) {
+        // Made by now if this query parked any of them; otherwise needed for the rest.
+        const bool everything = box.All();
         size_t kept = 0;
         for (BodyState* b : parked) {
             if (b->parkedBy == parkStamp) {
                 parked[kept++] = b;
                 continue;
             }
-            if (box.All() || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
+            if (everything || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {
