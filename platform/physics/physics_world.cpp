@@ -502,7 +502,8 @@ struct PhysicsWorld::Impl {
     // Leaves a moved body unsynced when the query cannot meet it (see QueryBox); asked only once
     // q.All() said the query does not see everything.
     bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
-    float Reach(BodyState& b);
+    float Reach(BodyState& b) { return b.reachStale ? WorkOutReach(b) : b.reach; }
+    float WorkOutReach(BodyState& b);
     void Unpark(BodyState& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -874,9 +875,12 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     }
     // ...and a ball around where it is headed.
     const float r = Reach(b);
-    const btVector3 at = ToBt(b.hasMovePosition ? b.movePosition : b.owner->node()->position());
-    lo.setMin(at - btVector3(r, r, r));
-    hi.setMax(at + btVector3(r, r, r));
+    const Vec3 at = b.hasMovePosition ? b.movePosition : b.owner->node()->position();
+    // As setMin and setMax, on the three axes a box is met by.
+    for (int i = 0; i < 3; ++i) {
+        btSetMin(lo[i], at[i] - r);
+        btSetMax(hi[i], at[i] + r);
+    }
     if (Sees(b, lo, hi, q, rules)) return false;
     b.parkLo = lo;
     b.parkHi = hi;
@@ -888,8 +892,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     return true;
 }
 
-float PhysicsWorld::Impl::Reach(BodyState& b) {
-    if (!b.reachStale) return b.reach;
+float PhysicsWorld::Impl::WorkOutReach(BodyState& b) {
     // Every point of a box lies within its centre's distance plus its half diagonal.
     auto within = [](const btVector3& lo, const btVector3& hi) {
         return ((lo + hi) * btScalar(0.5)).length() + ((hi - lo) * btScalar(0.5)).length();
