@@ -827,11 +827,17 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
     while (!movedBodies.empty()) {
         movedBodiesScratch.swap(movedBodies);
-        for (BodyState* b : movedBodiesScratch) b->queued = false;
-        auto bySerial = [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; };
-        if (movedBodiesScratch.size() > 1 &&
-            !std::is_sorted(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial))
-            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial);
+        // Sorted by serial only when they did not queue in that order.
+        bool sorted = true;
+        uint64_t last = 0;
+        for (BodyState* b : movedBodiesScratch) {
+            b->queued = false;
+            sorted &= last <= b->serial;
+            last = b->serial;
+        }
+        if (!sorted)
+            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
+                      [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
         for (BodyState* b : movedBodiesScratch) Settle(*b, box, rules);
         movedBodiesScratch.clear();
     }
