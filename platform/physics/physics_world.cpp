@@ -799,7 +799,9 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
         for (ColliderState* s : movedScratch) s->queued = false;
-        for (ColliderState* s : movedScratch) SyncCollider(*s, false);
+        // A part that only moved along with its body needs nothing (SyncCollider would say so first).
+        for (ColliderState* s : movedScratch)
+            if (!RidesWithBody(*s)) SyncCollider(*s, false);
         movedScratch.clear();
     }
     // Fields the game writes directly are looked at on every body; when one changed, every body is
