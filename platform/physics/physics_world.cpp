@@ -356,10 +356,21 @@ struct PhysicsWorld::Impl {
                 case Kind::Cast:
                     AddReach(shape.a, shape.length, shape.grow);
                     break;
-                case Kind::Rays:
-                    for (const RayCast& r : shape.rays)
-                        if (r.maxDistance > 0) AddReach(r.origin, r.maxDistance, 0);
+                case Kind::Rays: {
+                    // A fan of rays from one origin: a ray no longer than one before it from there
+                    // lies in that one's cube.
+                    Vec3 from{0, 0, 0};
+                    float longest = -1;
+                    for (const RayCast& r : shape.rays) {
+                        if (!(r.maxDistance > 0)) continue;
+                        if (r.origin == from && r.maxDistance <= longest) continue;
+                        if (r.origin != from) longest = -1;
+                        from = r.origin;
+                        longest = std::max(longest, r.maxDistance);
+                        AddReach(r.origin, r.maxDistance, 0);
+                    }
                     break;
+                }
                 case Kind::Volume:
                 case Kind::TurnedVolume:
                     shape.Fill(coarse);

@@ -59,12 +59,14 @@ std::vector<std::string> Ask(PhysicsWorld& w, bool backwards) {
             return out;
         },
         [&] {
+            // A fan from one origin, its longest ray last.
             const RayCast rays[] = {
                 {Vec3(0, 1, 0), Vec3(1, 0, 0), 30},
                 {Vec3(0, 1, 0), Vec3(-1, 0, 0.2f), 30},
+                {Vec3(0, 1, 0), Vec3(1, 0, 0), 45},
                 {Vec3(0, 6, 5), Vec3(0, -1, 0), 10},
             };
-            RaycastHit hits[3];
+            RaycastHit hits[4];
             w.Raycasts(rays, hits, kDefaultRaycastLayers, QueryTriggers::Ignore, notFar);
             std::string out = "batch";
             for (const RaycastHit& h : hits) out += " " + Said(h);
@@ -176,6 +178,12 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
          [](Scene& s) { s.far->SetPosition(Vec3(1.85f, 1, 6)); }},
         {"near body moved nearer", [](Scene& s) { s.near->SetPosition(Vec3(0.3f, 1, 6)); }, true},
         {"moved away where no query looks", [](Scene& s) { s.far->SetPosition(Vec3(40, 1, -20)); }},
+        // The batch leaves Far out by its filter; Near it counts. Out of every query's way first, so
+        // that only where it goes next can be met.
+        {"near body moved where no query looks", [](Scene& s) { s.near->SetPosition(Vec3(35, 1, -25)); }},
+        {"then where only the fan's longest ray reaches",
+         [](Scene& s) { s.near->SetPosition(Vec3(40, 1, 0.2f)); }},
+        {"and back", [](Scene& s) { s.near->SetPosition(Vec3(0.3f, 1, 6)); }},
         {"then into the path before the step", [](Scene& s) { s.far->SetPosition(Vec3(0, 1, 3)); }},
         {"teleported across", [](Scene& s) { s.Body(s.near).SetPosition(Vec3(-0.2f, 1, 9)); }},
         {"moved toward a target in the path", [](Scene& s) { s.Body(s.far).MovePosition(Vec3(0, 1, 16)); },
