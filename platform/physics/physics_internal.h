@@ -154,6 +154,15 @@ struct BodyState final : TransformListener {
 
     bool compoundDirty = true;
     bool massDirty = true;
+    bool* partsChanged = nullptr;  // the world's note that some body's parts or mass changed
+    void MarkPartsChanged() {
+        compoundDirty = true;
+        if (partsChanged) *partsChanged = true;
+    }
+    void MarkMassChanged() {
+        massDirty = true;
+        if (partsChanged) *partsChanged = true;
+    }
     bool poseDirty = true;
     bool satellitesDirty = true;  // a satellite's pose relative to the body changed
     bool teleport = false;        // kinematic: the next pose is a jump, not a motion

@@ -206,6 +206,9 @@ struct PhysicsWorld::Impl {
     uint64_t nextBodySerial = 1;
     uint64_t batchStamp = 0;  // the last batch of rays (their filter verdicts are kept under it)
     uint64_t parkStamp = 0;   // the last query that looked at moved bodies
+    // Some body's parts or mass may need working out again (compoundDirty or massDirty set since
+    // every body was last gone through).
+    bool partsChanged = false;
 
     // What a query can meet: a box around everything it may touch, grown by the margins, and its
     // longest cast. A kinematic body moved since it was synced whose filed boxes and whose box where
@@ -321,28 +324,61 @@ struct PhysicsWorld::Impl {
             }
         }
     };
-    // The query's box at first only as cubes about its casts' origins, as far as they reach; their
-    // segments are worked out once a moved body lies within that.
+    // The query's box, made when a moved or parked body first asks for it: at first only as cubes
+    // about its casts' origins, as far as they reach; their segments are worked out once a moved
+    // body lies within that.
     struct LazyBox {
-        explicit LazyBox(const QueryShape& s) : shape(s) {
+        LazyBox(const QueryShape& s, Impl& w) : shape(s), world(w) {}
+        // Whether the query reaches so far that every moved body is synced.
+        bool All() {
+            if (!made) Make();
+            return all;
+        }
+        // Whether the query can meet [l, h]; asked once All() said it does not see everything.
+        [[gnu::always_inline]] bool Meets(const btVector3& l, const btVector3& h) {
+            if (!coarse.Overlaps(l, h)) return false;
+            if (exact) return true;
+            if (!refined) {
+                shape.Fill(fine);
+                refined = true;
+            }
+            return fine.Meets(l, h);
+        }
+
+    private:
+        void Make() {
+            made = true;
             using Kind = QueryShape::Kind;
-            switch (s.kind) {
+            switch (shape.kind) {
                 case Kind::Everything:
                     coarse.all = true;
                     break;
                 case Kind::Cast:
-                    AddReach(s.a, s.length, s.grow);
+                    AddReach(shape.a, shape.length, shape.grow);
                     break;
-                case Kind::Rays:
-                    for (const RayCast& r : s.rays)
-                        if (r.maxDistance > 0) AddReach(r.origin, r.maxDistance, 0);
+                case Kind::Rays: {
+                    // A fan of rays from one origin: a ray no longer than one before it from there
+                    // lies in that one's cube.
+                    Vec3 from{0, 0, 0};
+                    float longest = -1;
+                    for (const RayCast& r : shape.rays) {
+                        if (!(r.maxDistance > 0)) continue;
+                        if (r.origin == from && r.maxDistance <= longest) continue;
+                        if (r.origin != from) longest = -1;
+                        from = r.origin;
+                        longest = std::max(longest, r.maxDistance);
+                        AddReach(r.origin, r.maxDistance, 0);
+                    }
                     break;
+                }
                 case Kind::Volume:
                 case Kind::TurnedVolume:
-                    s.Fill(coarse);
+                    shape.Fill(coarse);
                     exact = true;
                     break;
             }
+            // Static colliders are synced by now, so their box is current.
+            all = coarse.all || btScalar(4) * coarse.longest * coarse.longest > world.StaticDiagonal2();
         }
         // As coarse.Add(origin, origin, reach): the same bounds, without the ends' min and max.
         void AddReach(Vec3 origin, float length, float grow) {
@@ -359,19 +395,11 @@ struct PhysicsWorld::Impl {
             coarse.lo.setMin(l);
             coarse.hi.setMax(h);
         }
-        bool Meets(const btVector3& l, const btVector3& h) {
-            if (!coarse.all && !coarse.Overlaps(l, h)) return false;
-            if (exact) return true;
-            if (!refined) {
-                shape.Fill(fine);
-                refined = true;
-            }
-            return fine.Meets(l, h);
-        }
 
         const QueryShape& shape;
+        Impl& world;
         QueryBox coarse, fine;
-        bool exact = false, refined = false;
+        bool made = false, all = false, exact = false, refined = false;
     };
     static QueryShape Cast(Vec3 origin, Vec3 dir, float maxDistance, float grow) {
         QueryShape s;
@@ -465,15 +493,28 @@ struct PhysicsWorld::Impl {
     // --- sync
     void Sync();
     void SyncMoved(const QueryShape& q, const QueryRules* rules);
-    // Whether a query with box `q` and `rules` (when given) can meet a body within [lo, hi].
-    bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
-              const QueryRules* rules) const {
+    // Whether a query with box `q` (made, and not seeing everything) and `rules` (when given) can
+    // meet a body within [lo, hi].
+    [[gnu::always_inline]] bool Sees(const BodyState& b, const btVector3& lo, const btVector3& hi, LazyBox& q,
+                                     const QueryRules* rules) const {
         return q.Meets(lo, hi) && !(rules && LeavesOut(*rules, b));
     }
     bool LeavesOut(const QueryRules& rules, const BodyState& b) const;
-    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox).
+    // Brings a moved body up to date for a query, or parks it when the query cannot meet it.
+    [[gnu::always_inline]] void Settle(BodyState& b, LazyBox& q, const QueryRules* rules) {
+        if (!BodyPoseStale(b)) {
+            Unpark(b);
+            return;
+        }
+        if (!q.All() && Park(b, q, rules)) return;
+        Unpark(b);
+        SyncStaleBodyPose(b);
+    }
+    // Leaves a moved body unsynced when the query cannot meet it (see QueryBox); asked only once
+    // q.All() said the query does not see everything.
     bool Park(BodyState& b, LazyBox& q, const QueryRules* rules);
-    float Reach(BodyState& b);
+    float Reach(BodyState& b) { return b.reachStale ? WorkOutReach(b) : b.reach; }
+    float WorkOutReach(BodyState& b);
     void Unpark(BodyState& b) {
         if (!b.parked) return;
         b.parked = false;
@@ -510,13 +551,13 @@ struct PhysicsWorld::Impl {
         return b.compoundDirty || b.massDirty || r.isKinematic != b.kinematic ||
                r.constraints != b.constraints;
     }
-    // Whether any body is BodyShapeStale: asked at every query, so one pass without branches.
+    // Whether any body is BodyShapeStale: asked at every query, so one pass without branches over
+    // the fields the game writes; parts and mass are marked by the world itself (partsChanged).
     bool AnyBodyShapeStale() const {
-        unsigned any = 0;
+        unsigned any = partsChanged;
         for (const BodyState* b : bodies) {
             const RigidBody& r = *b->owner;
-            any |= unsigned(b->compoundDirty | b->massDirty | (r.isKinematic ^ b->kinematic)) |
-                   unsigned(r.constraints ^ b->constraints);
+            any |= unsigned(r.isKinematic ^ b->kinematic) | unsigned(r.constraints ^ b->constraints);
         }
         return any != 0;
     }
@@ -707,6 +748,7 @@ void PhysicsWorld::Impl::AddBody(RigidBody& r) {
     bodies.push_back(&b);
     b.serial = nextBodySerial++;
     b.movedQueue = &movedBodies;
+    b.partsChanged = &partsChanged;
     r.node()->AddTransformListener(&b);
     // Colliders at and below it may have been static or part of a body further up.
     for (Collider* c : r.node()->GetComponentsInChildren<Collider>(true))
@@ -754,6 +796,7 @@ void PhysicsWorld::Impl::Sync() {
     ClearMovedBodies();
     for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i], true);
     for (BodyState* b : bodies) SyncBody(*b);
+    partsChanged = false;
     for (BodyState* b : bodies) {
         PlaceSatellites(*b, BodyTarget(*b));
         b->satellitesDirty = false;
@@ -767,7 +810,9 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         // Syncing reads each node's pose, so a collider that moves again queues itself afresh.
         movedScratch.swap(moved);
         for (ColliderState* s : movedScratch) s->queued = false;
-        for (ColliderState* s : movedScratch) SyncCollider(*s, false);
+        // A part that only moved along with its body needs nothing (SyncCollider would say so first).
+        for (ColliderState* s : movedScratch)
+            if (!RidesWithBody(*s)) SyncCollider(*s, false);
         movedScratch.clear();
     }
     // Fields the game writes directly are looked at on every body; when one changed, every body is
@@ -778,50 +823,50 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
         if (!events.empty()) Deliver();
         return;
     }
-    LazyBox box(shape);
+    LazyBox box(shape, *this);
     ++parkStamp;
-    // Static colliders are synced by now, so their box is current.
-    const bool all =
-        box.coarse.all || btScalar(4) * box.coarse.longest * box.coarse.longest > StaticDiagonal2();
     // Contacts ended by the colliders' sync are told after the bodies' (their handlers may change
     // what the filter says): with any waiting, the query's rules are not asked.
     const QueryRules* rules = events.empty() ? given : nullptr;
-    auto settle = [&](BodyState& b) {
-        const bool stale = BodyPoseStale(b);
-        if (stale && !all && Park(b, box, rules)) return;
-        Unpark(b);
-        if (stale) SyncStaleBodyPose(b);
-    };
     if (fieldsChanged) {
         for (BodyState* b : movedBodies) b->queued = false;
         movedBodies.clear();
         for (BodyState* b : bodies) {
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
-            settle(*b);
+            Settle(*b, box, rules);
         }
+        partsChanged = false;
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
     while (!movedBodies.empty()) {
         movedBodiesScratch.swap(movedBodies);
-        for (BodyState* b : movedBodiesScratch) b->queued = false;
-        auto bySerial = [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; };
-        if (movedBodiesScratch.size() > 1 &&
-            !std::is_sorted(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial))
-            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(), bySerial);
-        for (BodyState* b : movedBodiesScratch) settle(*b);
+        // Sorted by serial only when they did not queue in that order.
+        bool sorted = true;
+        uint64_t last = 0;
+        for (BodyState* b : movedBodiesScratch) {
+            b->queued = false;
+            sorted &= last <= b->serial;
+            last = b->serial;
+        }
+        if (!sorted)
+            std::sort(movedBodiesScratch.begin(), movedBodiesScratch.end(),
+                      [](const BodyState* x, const BodyState* y) { return x->serial < y->serial; });
+        for (BodyState* b : movedBodiesScratch) Settle(*b, box, rules);
         movedBodiesScratch.clear();
     }
     // Bodies parked by earlier queries and not moved since: synced when this one can meet them.
     // Kinematic syncs write no nodes, so nothing queues itself meanwhile.
     // Those this query parked just now were looked at with the same box and rules.
     if (!parked.empty()) {
+        // Made by now if this query parked any of them; otherwise needed for the rest.
+        const bool everything = box.All();
         size_t kept = 0;
         for (BodyState* b : parked) {
             if (b->parkedBy == parkStamp) {
                 parked[kept++] = b;
                 continue;
             }
-            if (all || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
+            if (everything || Sees(*b, b->parkLo, b->parkHi, box, rules)) {
                 b->parked = false;
                 SyncBodyPoseIfStale(*b);
             } else {
@@ -849,9 +894,12 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     }
     // ...and a ball around where it is headed.
     const float r = Reach(b);
-    const btVector3 at = ToBt(b.hasMovePosition ? b.movePosition : b.owner->node()->position());
-    lo.setMin(at - btVector3(r, r, r));
-    hi.setMax(at + btVector3(r, r, r));
+    const Vec3 at = b.hasMovePosition ? b.movePosition : b.owner->node()->position();
+    // As setMin and setMax, on the three axes a box is met by.
+    for (int i = 0; i < 3; ++i) {
+        btSetMin(lo[i], at[i] - r);
+        btSetMax(hi[i], at[i] + r);
+    }
     if (Sees(b, lo, hi, q, rules)) return false;
     b.parkLo = lo;
     b.parkHi = hi;
@@ -863,8 +911,7 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     return true;
 }
 
-float PhysicsWorld::Impl::Reach(BodyState& b) {
-    if (!b.reachStale) return b.reach;
+float PhysicsWorld::Impl::WorkOutReach(BodyState& b) {
     // Every point of a box lies within its centre's distance plus its half diagonal.
     auto within = [](const btVector3& lo, const btVector3& hi) {
         return ((lo + hi) * btScalar(0.5)).length() + ((hi - lo) * btScalar(0.5)).length();
@@ -962,7 +1009,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderState& s, bool full) {
                 world.updateSingleAabb(s.object.get());
                 break;
             case ColliderMode::Child:
-                if (UpdateRelPose(s, *s.body)) s.body->compoundDirty = true;
+                if (UpdateRelPose(s, *s.body)) s.body->MarkPartsChanged();
                 break;
             case ColliderMode::Satellite:
                 if (UpdateRelPose(s, *s.body)) {
@@ -1032,7 +1079,7 @@ void PhysicsWorld::Impl::Attach(ColliderState& s, BodyState* body, ColliderMode 
             s.relStamp = ~uint64_t(0);
             UpdateRelPose(s, *body);
             body->children.push_back(&s);
-            body->compoundDirty = true;
+            body->MarkPartsChanged();
             break;
         case ColliderMode::None:
             break;
@@ -1064,7 +1111,7 @@ void PhysicsWorld::Impl::Detach(ColliderState& s, bool rebuild) {
                 RebuildCompound(*s.body);
             else
                 s.body->compound->removeChildShape(s.build.shape.get());
-            s.body->massDirty = true;
+            s.body->MarkMassChanged();
             break;
         }
         case ColliderMode::None:
@@ -1200,7 +1247,7 @@ void PhysicsWorld::Impl::SetKinematic(BodyState& b, bool kinematic) {
     b.info.dynamic = !kinematic;
     // Mass first: Bullet files a body as static or moving when it is added, by its mass.
     ComputeMass(b);
-    b.compoundDirty = true;
+    b.MarkPartsChanged();
     b.poseDirty = true;
     world.addRigidBody(&rb);
     if (!kinematic) rb.forceActivationState(ACTIVE_TAG);
@@ -1516,17 +1563,18 @@ struct QueryRules {
         return info && (info->layers & mask) && (triggers || !info->trigger);
     }
     bool Accepts(const ColliderState* c) const {
-        return c && ((mask >> c->layer) & 1u) && (triggers || !c->trigger) && Filtered(*c);
-    }
-    bool Filtered(const ColliderState& c) const {
-        if (!filter) return true;
-        if (!batch) return filter(*c.owner);
-        auto& s = const_cast<ColliderState&>(c);
+        if (!c) return false;
+        if (!batch) return Rules(*c);
+        // A batch's mask, trigger choice and filter stand for all of it: its verdict is kept.
+        auto& s = const_cast<ColliderState&>(*c);
         if (s.filterStamp != batch) {
             s.filterStamp = batch;
-            s.filterVerdict = filter(*c.owner);
+            s.filterVerdict = Rules(*c);
         }
         return s.filterVerdict;
+    }
+    bool Rules(const ColliderState& c) const {
+        return ((mask >> c.layer) & 1u) && (triggers || !c.trigger) && (!filter || filter(*c.owner));
     }
 };
 
@@ -1660,7 +1708,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
-RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach, bool usePoint) {
+[[gnu::always_inline]] inline RaycastHit ToHit(const Found& f, Vec3 origin, Vec3 dir, float reach,
+                                               bool usePoint) {
     RaycastHit h;
     h.collider = f.collider->owner;
     h.distance = f.fraction * reach;
@@ -1688,15 +1737,23 @@ std::vector<RaycastHit> NearestPerCollider(std::vector<Found>& found, Vec3 origi
     return out;
 }
 
+[[gnu::cold]] [[gnu::noinline]] void BadCast(const char* what, const char* why) {
+    LogWarning(std::string(what) + why);
+}
+
 // Checks a cast's inputs; false (with a log line) when there is nothing sensible to cast.
-bool CastInputs(const char* what, Vec3 origin, Vec3 direction, float maxDistance, Vec3& dir) {
-    if (!Finite(origin) || !Finite(direction)) {
-        LogWarning(std::string(what) + ": origin or direction is not a number");
-        return false;
-    }
+[[gnu::always_inline]] inline bool CastInputs(const char* what, Vec3 origin, Vec3 direction,
+                                              float maxDistance, Vec3& dir) {
     const float len = glm::length(direction);
-    if (len < 1e-12f) {
-        LogWarning(std::string(what) + ": the direction is zero");
+    // A finite length comes only from a finite direction.
+    if (!std::isfinite(len) || !Finite(origin)) [[unlikely]] {
+        if (!Finite(origin) || !Finite(direction)) {
+            BadCast(what, ": origin or direction is not a number");
+            return false;
+        }
+    }
+    if (len < 1e-12f) [[unlikely]] {
+        BadCast(what, ": the direction is zero");
         return false;
     }
     dir = direction / len;
@@ -1796,6 +1853,8 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
     bool synced = false;
     btScalar diagonal2 = 0;  // of the world's box, looked up once the world is synced
     size_t hit = 0;
+    // One callback for the batch, made ready for each ray as a fresh one would be.
+    RayCallback cb(rules, false);
     for (size_t i = 0, n = std::min(rays.size(), hits.size()); i < n; ++i) {
         const RayCast& r = rays[i];
         Vec3 dir;
@@ -1811,7 +1870,9 @@ size_t PhysicsWorld::Raycasts(std::span<const RayCast> rays, std::span<RaycastHi
         const float reach = btScalar(4) * r.maxDistance * r.maxDistance <= diagonal2
                                 ? r.maxDistance
                                 : w.CastLength(r.origin, r.maxDistance, 0);
-        RayCallback cb(rules, false);
+        cb.m_closestHitFraction = 1;
+        cb.m_collisionObject = nullptr;
+        cb.best.collider = nullptr;
         CastRay(w.broadphase, ToBt(r.origin), ToBt(r.origin + dir * reach), cb);
         if (!cb.best.collider) continue;
         hits[i] = ToHit(cb.best, r.origin, dir, reach, false);

@@ -191,7 +191,7 @@ Vec3 RigidBody::GetPointVelocity(Vec3 worldPoint) const {
 void RigidBody::ResetCenterOfMass() {
     autoCenterOfMass_ = true;
     autoCenterWritten_ = centerOfMass;
-    if (state_) state_->massDirty = true;
+    if (state_) state_->MarkMassChanged();
 }
 
 Vec3 RigidBody::inertiaTensor() const {

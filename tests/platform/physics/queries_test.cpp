@@ -560,12 +560,32 @@ TEST(Raycast, EditsOfAStaticColliderCountFromTheNextStep) {
 TEST(Raycast, BadInputIsReportedNotCast) {
     Fixture f;
     f.Box("Wall", Vec3(0, 0, 10), Vec3(2));
-    LogCapture capture;
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no direction", Vec3(0), Vec3(0), "direction is zero"},
+        {"origin not a number", Vec3(NAN, 0, 0), Vec3(0, 0, 1), "not a number"},
+        {"direction not a number", Vec3(0), Vec3(0, NAN, 1), "not a number"},
+        {"direction infinite", Vec3(0), Vec3(0, 0, INFINITY), "not a number"},
+        {"origin infinite", Vec3(0, -INFINITY, 0), Vec3(0, 0, 1), "not a number"},
+    };
     RaycastHit hit;
-    EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0), 100, hit));
-    EXPECT_TRUE(capture.Contains("direction is zero"));
-    EXPECT_FALSE(f.world.Raycast(Vec3(NAN, 0, 0), Vec3(0, 0, 1), 100, hit));
-    EXPECT_TRUE(capture.Contains("not a number"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        EXPECT_FALSE(f.world.Raycast(c.origin, c.direction, 100, hit));
+        const RayCast rays[] = {{c.origin, c.direction, 100}, {Vec3(0), Vec3(0, 0, 1), 100}};
+        RaycastHit hits[2];
+        EXPECT_EQ(f.world.Raycasts(rays, hits), 1u);
+        EXPECT_EQ(hits[0].collider, nullptr);
+        EXPECT_NE(hits[1].collider, nullptr);  // the good ray beside it is still cast
+        EXPECT_FALSE(f.world.SphereCast(c.origin, 0.5f, c.direction, 100, hit));
+        EXPECT_EQ(capture.Count(c.says), 3u);
+    }
+    LogCapture capture;
     EXPECT_FALSE(f.world.Raycast(Vec3(0), Vec3(0, 0, 1), -1, hit));
     EXPECT_FALSE(f.world.SphereCast(Vec3(0), -1, Vec3(0, 0, 1), 100, hit));
     EXPECT_TRUE(capture.Contains("radius"));

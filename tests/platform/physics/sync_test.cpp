@@ -59,12 +59,14 @@ std::vector<std::string> Ask(PhysicsWorld& w, bool backwards) {
             return out;
         },
         [&] {
+            // A fan from one origin, its longest ray last.
             const RayCast rays[] = {
                 {Vec3(0, 1, 0), Vec3(1, 0, 0), 30},
                 {Vec3(0, 1, 0), Vec3(-1, 0, 0.2f), 30},
+                {Vec3(0, 1, 0), Vec3(1, 0, 0), 45},
                 {Vec3(0, 6, 5), Vec3(0, -1, 0), 10},
             };
-            RaycastHit hits[3];
+            RaycastHit hits[4];
             w.Raycasts(rays, hits, kDefaultRaycastLayers, QueryTriggers::Ignore, notFar);
             std::string out = "batch";
             for (const RaycastHit& h : hits) out += " " + Said(h);
@@ -109,9 +111,11 @@ struct Scene {
     Node* far = nullptr;   // kinematic, at the far corner
     Node* rig = nullptr;   // kinematic, far, carrying a kinematic body of its own
     Node* rider = nullptr;
-    Node* gate = nullptr;          // kinematic, far, with a trigger part ahead of it
-    Node* crate = nullptr;         // solid, far
-    Node* post = nullptr;          // a static collider, far
+    Node* gate = nullptr;   // kinematic, far, with a trigger part ahead of it
+    Node* crate = nullptr;  // solid, far
+    Node* post = nullptr;   // a static collider, far
+    Node* boom = nullptr;   // kinematic, far, with a solid part on a child node
+    Node* boomArm = nullptr;
     std::vector<Node*> wanderers;  // kinematic, moved before every query round, mostly out of sight
 
     Scene() {
@@ -128,6 +132,8 @@ struct Scene {
         gate->SetLayer(kIgnoreRaycastLayer);  // the gate itself only: its trigger stays on layer 0
         crate = f.BodyBox("Crate", Vec3(-40, 0.5f, 40), Vec3(1));
         post = f.Box("Post", Vec3(-30, 1, 30), Vec3(1));
+        boom = f.BodyBox("Boom", Vec3(-40, 1, 20), Vec3(1), true);
+        boomArm = f.Box("BoomArm", Vec3(-40, 1, 23), Vec3(1), boom);
         for (int i = 0; i < 4; ++i) {
             wanderers.push_back(f.BodyBox("Wanderer" + std::to_string(i), Vec3(0), Vec3(1.5f), true));
             if (i % 2)
@@ -172,6 +178,12 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
          [](Scene& s) { s.far->SetPosition(Vec3(1.85f, 1, 6)); }},
         {"near body moved nearer", [](Scene& s) { s.near->SetPosition(Vec3(0.3f, 1, 6)); }, true},
         {"moved away where no query looks", [](Scene& s) { s.far->SetPosition(Vec3(40, 1, -20)); }},
+        // The batch leaves Far out by its filter; Near it counts. Out of every query's way first, so
+        // that only where it goes next can be met.
+        {"near body moved where no query looks", [](Scene& s) { s.near->SetPosition(Vec3(35, 1, -25)); }},
+        {"then where only the fan's longest ray reaches",
+         [](Scene& s) { s.near->SetPosition(Vec3(40, 1, 0.2f)); }},
+        {"and back", [](Scene& s) { s.near->SetPosition(Vec3(0.3f, 1, 6)); }},
         {"then into the path before the step", [](Scene& s) { s.far->SetPosition(Vec3(0, 1, 3)); }},
         {"teleported across", [](Scene& s) { s.Body(s.near).SetPosition(Vec3(-0.2f, 1, 9)); }},
         {"moved toward a target in the path", [](Scene& s) { s.Body(s.far).MovePosition(Vec3(0, 1, 16)); },
@@ -220,6 +232,11 @@ TEST(LazySync, AnswersMatchThoseWithEverythingSyncedFirst) {
              s.Body(s.far).isKinematic = true;
              s.far->SetPosition(Vec3(1.2f, 1, 14));
          }},
+        // A body's parts moved within it: the world marks the body itself, no field changed.
+        {"a body's part moved within it into the path",
+         [](Scene& s) { s.boomArm->SetPosition(Vec3(0, 1, 18)); }},
+        {"the part moved on along the path", [](Scene& s) { s.boomArm->SetPosition(Vec3(0.4f, 1, 4)); },
+         true},
         {"after a step", [](Scene&) {}},
     };
     int round = 0;
