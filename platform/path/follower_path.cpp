@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/core/time.h"
 
 namespace platform {
 
@@ -65,10 +64,15 @@ Vec3 FollowerPath::Spline(int seg, float t) const {
                    (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
 }
 
-void FollowerPath::Rebuild() const {
+inline void FollowerPath::Rebuild() const {
     // Waypoints are looked at once a frame at most: followers ask many times per frame.
-    const uint64_t frame = Time::frameCount();
-    if (!samples_.empty() && checkedFrame_ == frame && Engine::current()) return;
+    const Engine* engine = Engine::current();
+    const uint64_t frame = engine ? engine->frameCount() : 0;
+    if (!samples_.empty() && checkedFrame_ == frame && engine) return;
+    Refresh(frame);
+}
+
+void FollowerPath::Refresh(uint64_t frame) const {
     checkedFrame_ = frame;
     // The same waypoints at the same transform versions: nothing moved, nothing to look at.
     if (!samples_.empty() && SameWaypoints()) return;
@@ -144,7 +148,7 @@ float FollowerPath::WrapDistance(float d) const {
     return Wrapped(d);
 }
 
-float FollowerPath::Wrapped(float d) const {
+inline float FollowerPath::Wrapped(float d) const {
     if (length_ <= 0) return 0;
     if (closed) {
         // Within a lap either way fmod gives the distance back unchanged, exactly.
@@ -157,21 +161,37 @@ float FollowerPath::Wrapped(float d) const {
 
 Vec3 FollowerPath::PointAt(float d) const {
     Rebuild();
-    return PointBuilt(d, 0, nullptr);
+    if (samples_.size() < 2)
+        return samples_.empty() ? (node() ? node()->position() : Vec3(0)) : samples_[0].point;
+    d = Wrapped(d);
+    const auto before = [](const Sample& s, float v) { return s.distance < v; };
+    const auto it = std::lower_bound(samples_.begin(), samples_.end(), d, before);
+    return Between(static_cast<size_t>(it - samples_.begin()), d);
 }
 
-Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
-    if (samples_.empty()) return node() ? node()->position() : Vec3(0);
-    if (samples_.size() == 1) return samples_[0].point;
-    d = Wrapped(d);
-    // The first sample not before d, as a search of every sample finds it: the bracket round the
-    // hint doubles until it holds the answer, then the search runs inside it.
+inline size_t FollowerPath::SampleAt(float d, size_t hint) const {
+    // A few samples either way first: a follower's next lookup is mostly at or beside its last.
+    const size_t n = samples_.size();
+    size_t i = std::min(hint, n - 1);
+    for (int k = 0; k < 3; ++k) {
+        if (samples_[i].distance < d) {
+            if (++i == n) return n;
+        } else if (i > 0 && !(samples_[i - 1].distance < d)) {
+            --i;
+        } else {
+            return i;
+        }
+    }
+    return SampleSearch(d, i);
+}
+
+size_t FollowerPath::SampleSearch(float d, size_t i) const {
+    // The bracket round i doubles until it holds the answer, then the search runs inside it.
     const auto before = [](const Sample& s, float v) { return s.distance < v; };
     const size_t n = samples_.size();
-    hint = std::min(hint, n - 1);
     size_t lo, hi;  // samples_[lo - 1] < d (or lo == 0) and samples_[hi] >= d (or hi == n)
-    if (samples_[hint].distance < d) {
-        lo = hint + 1;
+    if (samples_[i].distance < d) {
+        lo = i + 1;
         size_t span = 1;
         while (lo + span <= n && samples_[lo + span - 1].distance < d) {
             lo += span;
@@ -179,7 +199,7 @@ Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
         }
         hi = std::min(lo + span - 1, n);
     } else {
-        hi = hint;
+        hi = i;
         size_t span = 1;
         while (hi >= span && !(samples_[hi - span].distance < d)) {
             hi -= span;
@@ -187,15 +207,18 @@ Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
         }
         lo = hi >= span ? hi - span + 1 : 0;
     }
-    auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
-                               samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
-    if (at) *at = static_cast<size_t>(it - samples_.begin());
-    if (it == samples_.begin()) return it->point;
-    if (it == samples_.end()) return samples_.back().point;
-    const Sample& b = *it;
-    const Sample& a = *(it - 1);
-    float span = b.distance - a.distance;
-    float k = span > 1e-6f ? (d - a.distance) / span : 0.0f;
+    const auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
+    return static_cast<size_t>(it - samples_.begin());
+}
+
+inline Vec3 FollowerPath::Between(size_t i, float d) const {
+    if (i == 0) return samples_[0].point;
+    if (i == samples_.size()) return samples_.back().point;
+    const Sample& b = samples_[i];
+    const Sample& a = samples_[i - 1];
+    const float span = b.distance - a.distance;
+    const float k = span > 1e-6f ? (d - a.distance) / span : 0.0f;
     return glm::mix(a.point, b.point, k);
 }
 
@@ -211,13 +234,22 @@ Vec3 FollowerPath::TangentAt(float d) const {
 
 void FollowerPath::PoseAt(float d, Vec3& point, Vec3& tangent, size_t* near) const {
     Rebuild();
-    size_t at = 0;
-    point = PointBuilt(d, near ? *near : samples_.size() / 2, &at);
+    if (samples_.size() < 2) {
+        // No direction to a single point (or none): PointAt's and TangentAt's answers.
+        point = samples_.empty() ? (node() ? node()->position() : Vec3(0)) : samples_[0].point;
+        tangent = math::kForward;
+        if (near) *near = 0;
+        return;
+    }
+    const float w = Wrapped(d);
+    const size_t at = SampleAt(w, near ? *near : samples_.size() / 2);
+    point = Between(at, w);
     if (near) *near = at;
+    // The two points either side are a step away: a sample or two from this one.
     const float step = TangentStep();
-    const Vec3 a = PointBuilt(closed ? d - step : std::max(0.0f, d - step), at, nullptr);
-    const Vec3 b = PointBuilt(closed ? d + step : std::min(length_, d + step), at, nullptr);
-    const Vec3 t = b - a;
+    const float da = Wrapped(closed ? d - step : std::max(0.0f, d - step));
+    const float db = Wrapped(closed ? d + step : std::min(length_, d + step));
+    const Vec3 t = Between(SampleAt(db, at), db) - Between(SampleAt(da, at), da);
     const float l = glm::length(t);
     tangent = l > 1e-6f ? t / l : math::kForward;
 }

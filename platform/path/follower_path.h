@@ -55,11 +55,14 @@ private:
     };
     static constexpr size_t kBlockSegments = 32;
     void Rebuild() const;
-    // The parts of WrapDistance, PointAt and TangentAt after Rebuild. `hint` is a sample index
-    // near the answer (the search widens from it and finds what a search of all samples finds);
-    // `at` is the index found.
+    void Refresh(uint64_t frame) const;  // Rebuild's look at the waypoints, once a frame
+    // The parts of WrapDistance and PointAt after Rebuild. SampleAt: the first sample not before a
+    // wrapped distance (the sample count when none), as a search of all of them finds it, looked
+    // for from `hint` outward. Between: the point at that distance on the segment ending there.
     float Wrapped(float distance) const;
-    Vec3 PointBuilt(float distance, size_t hint, size_t* at) const;
+    size_t SampleAt(float distance, size_t hint) const;
+    size_t SampleSearch(float distance, size_t from) const;  // SampleAt's search beyond a few samples
+    Vec3 Between(size_t sample, float distance) const;
     int WaypointBuilt(float distance, int hint) const;
     float TangentStep() const { return std::max(0.05f, length_ * 0.001f); }
     void BuildBlocks() const;

@@ -304,11 +304,12 @@ FollowerPath* BuildPath(Engine& engine, const PathCase& c, Vec3 at = Vec3(0.0f))
     return path;
 }
 
-// The point and direction found together, from any starting sample, are the bits PointAt and
-// TangentAt give one by one, and the waypoint before a distance does not depend on where it is
-// first looked for: closed and open paths, distances on samples, between them, before
-// the start, past the end and a lap or more away, and waypoints doubled (samples at the same
-// distance, where the first of them must be the one found).
+// The point and direction found together, from any starting sample (the last answer, a few
+// samples either side of it, far off), are the bits PointAt and TangentAt give one by one, and
+// the waypoint before a distance does not depend on where it is first looked for: closed and open
+// paths, distances on samples, between them, before the start, past the end and a lap or more
+// away, and waypoints doubled (samples at the same distance, where the first of them must be the
+// one found).
 TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
     const PathCase cases[] = {
         {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}, {50, 0, -40}}, true},
@@ -328,8 +329,13 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
             for (float off : {0.0f, 1e-4f, -1e-4f, 2e-4f, -2e-4f})
                 ds.push_back(path->DistanceOfWaypoint(w) + off);
         size_t kept = 0;  // carried from one distance to the next, as a follower does
-        for (float d : ds)
-            for (size_t start : {size_t{0}, size_t{1}, size_t{7}, size_t{40}, size_t{1000000}, kept}) {
+        for (float d : ds) {
+            std::vector<size_t> starts = {0, 1, 7, 40, 1000000};
+            for (size_t off = 0; off <= 5; ++off) {
+                starts.push_back(kept + off);
+                if (kept >= off) starts.push_back(kept - off);
+            }
+            for (size_t start : starts) {
                 Vec3 at, along;
                 size_t near = start;
                 path->PoseAt(d, at, along, &near);
@@ -339,8 +345,9 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
                 path->PoseAt(d, at2, along2);
                 ASSERT_EQ(at2, at) << c.what << " d " << d;
                 ASSERT_EQ(along2, along) << c.what << " d " << d;
-                kept = near;
+                if (start == starts.back()) kept = near;
             }
+        }
         // The waypoint before a distance is the same whichever waypoint it is first looked for at.
         for (float d : ds)
             for (int hint : {-1, 0, 1, 2, 3, 4, 5, 6, 100})
