@@ -122,9 +122,9 @@ void FollowerPath::Refresh(uint64_t frame) const {
 
 void FollowerPath::BuildBlocks() const {
     blocks_.clear();
+    parts_.clear();
     if (samples_.size() < 2) return;
-    for (size_t first = 0; first + 1 < samples_.size(); first += kBlockSegments) {
-        const size_t last = std::min(first + kBlockSegments, samples_.size() - 1);
+    const auto sphere = [&](size_t first, size_t last) {
         Vec3 lo = samples_[first].point, hi = lo;
         for (size_t i = first + 1; i <= last; ++i) {
             lo = glm::min(lo, samples_[i].point);
@@ -134,7 +134,16 @@ void FollowerPath::BuildBlocks() const {
         float radius = 0;
         for (size_t i = first; i <= last; ++i)
             radius = std::max(radius, glm::length(samples_[i].point - centre));
-        blocks_.push_back({first, last, centre, radius});
+        return Block{first, last, centre, radius};
+    };
+    for (size_t first = 0; first + 1 < samples_.size(); first += kBlockSegments) {
+        const size_t last = std::min(first + kBlockSegments, samples_.size() - 1);
+        Block run = sphere(first, last);
+        run.partFirst = parts_.size();
+        for (size_t f = first; f < last; f += kPartSegments)
+            parts_.push_back(sphere(f, std::min(f + kPartSegments, last)));
+        run.partEnd = parts_.size();
+        blocks_.push_back(run);
     }
 }
 
@@ -281,22 +290,23 @@ bool FollowerPath::Advance(float& distance, float by, bool loop, int& waypoint, 
     return true;
 }
 
-int FollowerPath::WaypointBuilt(float d, int hint) const {
-    if (waypointDistances_.empty()) return 0;
-    d = Wrapped(d);
-    const float x = d + 1e-4f;
-    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
-    // the one after it are tried first (a follower is mostly where it was a frame ago).
+inline int FollowerPath::WaypointBuilt(float d, int hint) const {
     const std::vector<float>& wd = waypointDistances_;
     const size_t n = wd.size();
-    size_t past = n + 1;  // not found yet
-    for (size_t h : {static_cast<size_t>(hint), static_cast<size_t>(hint) + 1})
-        if (hint >= 0 && h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1])) {
-            past = h + 1;
-            break;
-        }
-    if (past > n) past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
-    int i = static_cast<int>(past) - 1;
+    if (n == 0) return 0;
+    const float x = Wrapped(d) + 1e-4f;
+    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
+    // the one after it are tried first (a follower is mostly where it was a frame ago).
+    const auto holds = [&](size_t h) { return h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1]); };
+    size_t past;
+    const size_t h = static_cast<size_t>(hint);
+    if (hint >= 0 && holds(h))
+        past = h + 1;
+    else if (hint >= 0 && holds(h + 1))
+        past = h + 2;
+    else
+        past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
+    const int i = static_cast<int>(past) - 1;
     const int count = static_cast<int>(cachedPoints_.size());
     return std::clamp(i, 0, std::max(0, count - 1));
 }
@@ -324,25 +334,36 @@ float FollowerPath::ClosestDistance(Vec3 p) const {
         }
         return f;
     };
-    // The run nearest by its sphere gives a bound; then every run that might beat it is taken in
-    // path order, each run's first nearest beating only a strictly nearer one before it: the
-    // first segment at the least distance wins, as in a scan of the whole path. The margin covers
-    // rounding in the bound, so nothing that could win is skipped.
+    // The part nearest by its sphere, in the run nearest by its sphere, gives a bound; then every
+    // part that might beat it (of a run that might) is taken in path order, each part's first
+    // nearest beating only a strictly nearer one before it: the first segment at the least
+    // distance wins, as in a scan of the whole path. The margin covers rounding in the bound, so
+    // nothing that could win is skipped.
+    const auto lowest = [&p](const Block& b) { return glm::length(p - b.centre) - b.radius; };
     blockBounds_.resize(blocks_.size());
     size_t nearest = 0;
     float nearestBound = 1e30f;
     for (size_t k = 0; k < blocks_.size(); ++k) {
-        const float lb = glm::length(p - blocks_[k].centre) - blocks_[k].radius;
+        const float lb = lowest(blocks_[k]);
         blockBounds_[k] = lb;
         if (lb < nearestBound) nearestBound = lb, nearest = k;
     }
-    const Found first = scan(blocks_[nearest]);
+    size_t nearestPart = blocks_[nearest].partFirst;
+    float partBound = 1e30f;
+    for (size_t j = blocks_[nearest].partFirst; j < blocks_[nearest].partEnd; ++j) {
+        const float lb = lowest(parts_[j]);
+        if (lb < partBound) partBound = lb, nearestPart = j;
+    }
+    const Found first = scan(parts_[nearestPart]);
     const float bound = first.dist + 1e-3f + first.dist * 1e-4f;
     Found best;
     for (size_t k = 0; k < blocks_.size(); ++k) {
         if (!(blockBounds_[k] <= bound)) continue;
-        const Found f = k == nearest ? first : scan(blocks_[k]);
-        if (f.dist < best.dist) best = f;
+        for (size_t j = blocks_[k].partFirst; j < blocks_[k].partEnd; ++j) {
+            if (j != nearestPart && !(lowest(parts_[j]) <= bound)) continue;
+            const Found f = j == nearestPart ? first : scan(parts_[j]);
+            if (f.dist < best.dist) best = f;
+        }
     }
     return best.along;
 }

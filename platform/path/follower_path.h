@@ -47,13 +47,17 @@ private:
         Vec3 point;
     };
     // A run of consecutive samples and a sphere holding them (so every segment between them):
-    // the closest-point search skips runs that cannot hold the nearest segment.
+    // the closest-point search skips runs that cannot hold the nearest segment. Runs of
+    // kBlockSegments are split into parts of kPartSegments, skipped the same way inside a run.
     struct Block {
         size_t first, last;  // sample indexes; segments first..last-1 end at `last`
         Vec3 centre;
         float radius;
+        size_t partFirst = 0, partEnd = 0;  // a run's parts in parts_
     };
-    static constexpr size_t kBlockSegments = 32;
+    static constexpr size_t kBlockSegments = 64;
+    static constexpr size_t kPartSegments = 8;
+    friend struct FollowerPathProbe;  // tests: the closest point by a scan of every segment
     void Rebuild() const;
     void Refresh(uint64_t frame) const;  // Rebuild's look at the waypoints, once a frame
     // The parts of WrapDistance and PointAt after Rebuild. SampleAt: the first sample not before a
@@ -71,6 +75,7 @@ private:
     bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
     mutable std::vector<Block> blocks_;
+    mutable std::vector<Block> parts_;
     mutable std::vector<float> blockBounds_;  // ClosestDistance's scratch: each run's least distance
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;

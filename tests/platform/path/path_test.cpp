@@ -11,6 +11,30 @@
 #include "platform/core/engine.h"
 #include "platform/path/path_follower.h"
 
+namespace platform {
+// The closest point by a plain scan of every segment in path order, the first at the least
+// distance winning: what the search that skips runs and parts must find, to the bit.
+struct FollowerPathProbe {
+    static float PlainClosest(const FollowerPath& path, Vec3 p) {
+        path.length();  // brings the samples up to date
+        const auto& s = path.samples_;
+        if (s.size() < 2) return 0;
+        float best = 1e30f, along = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            const Vec3 a = s[i - 1].point, ab = s[i].point - a;
+            const float len2 = glm::dot(ab, ab);
+            const float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            const float dist = glm::length(p - (a + ab * t));
+            if (dist < best) {
+                best = dist;
+                along = s[i - 1].distance + (s[i].distance - s[i - 1].distance) * t;
+            }
+        }
+        return along;
+    }
+};
+}  // namespace platform
+
 using namespace platform;
 
 namespace {
@@ -302,6 +326,46 @@ FollowerPath* BuildPath(Engine& engine, const PathCase& c, Vec3 at = Vec3(0.0f))
     auto* path = p->AddComponent<FollowerPath>();
     path->closed = c.closed;
     return path;
+}
+
+// The search that skips runs and parts of the path finds the very distance a scan of every
+// segment finds: beside the path, on it, far off, at the centre of a round path (every part about
+// as near, where the first nearest must win), on open and closed paths, with doubled waypoints
+// and a waypoint moved.
+TEST(PathClosest, FindsWhatAScanOfEverySegmentFinds) {
+    std::vector<Vec3> round, lobes;
+    for (int i = 0; i < 40; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 40;
+        round.push_back({100 * std::cos(a), 0, 100 * std::sin(a)});
+        const float r = 300.0f + 120.0f * std::sin(3 * a);
+        lobes.push_back({r * std::cos(a), 5 * std::sin(5 * a), r * std::sin(a)});
+    }
+    const PathCase cases[] = {
+        {"round", round, true},
+        {"lobes", lobes, true},
+        {"open lobes", lobes, false},
+        {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}, {30, 0, 50}, {30, 0, 0}}, true},
+        {"two waypoints", {{0, 0, 0}, {10, 0, 0}}, false},
+    };
+    for (const PathCase& c : cases) {
+        Engine engine;
+        FollowerPath* path = BuildPath(engine, c);
+        std::vector<Vec3> queries = {{0, 0, 0}, {0, 50, 0}, {1e4f, 0, -1e4f}, {0.001f, 0, -0.002f}};
+        for (float x = -450; x <= 450; x += 37.5f)
+            for (float z = -450; z <= 450; z += 37.5f) queries.push_back({x, 3, z});
+        const float len = path->length();
+        for (float d = 0; d < len; d += len / 53) {
+            queries.push_back(path->PointAt(d));
+            queries.push_back(path->PointAt(d) + Vec3(0.7f, -0.2f, 1.3f));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Vec3& q : queries)
+                ASSERT_EQ(path->ClosestDistance(q), FollowerPathProbe::PlainClosest(*path, q))
+                    << c.what << " pass " << pass << " at " << q.x << ", " << q.y << ", " << q.z;
+            path->node()->GetChild(0)->SetPosition({-20, 4, 35});
+            engine.Frame();
+        }
+    }
 }
 
 // The point and direction found together, from any starting sample (the last answer, a few
