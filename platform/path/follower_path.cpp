@@ -91,6 +91,9 @@ void FollowerPath::Refresh(uint64_t frame) const {
     }
     if (pts == cachedPoints_ && !samples_.empty()) return;  // written, but not moved
     cachedPoints_ = pts;
+    // Numbered across all paths: a path made where another was never takes its number.
+    static uint64_t shapes = 0;
+    shape_ = ++shapes;
     samples_.clear();
     blocks_.clear();
     waypointDistances_.clear();
@@ -145,6 +148,11 @@ void FollowerPath::BuildBlocks() const {
         run.partEnd = parts_.size();
         blocks_.push_back(run);
     }
+}
+
+uint64_t FollowerPath::shapeVersion() const {
+    Rebuild();
+    return shape_;
 }
 
 float FollowerPath::length() const {

@@ -21,6 +21,9 @@ public:
     int waypointCount() const;
     Vec3 WaypointPosition(int index) const;  // wraps the index
     float length() const;
+    // Changes whenever the path is made again from its waypoints (never the same on two paths):
+    // while it stands, the same distance gives the same answers.
+    uint64_t shapeVersion() const;
     // The point and the unit direction at a distance along the path (wrapping when closed).
     Vec3 PointAt(float distance) const;
     Vec3 TangentAt(float distance) const;
@@ -88,6 +91,7 @@ private:
     mutable uint64_t childrenVersion_ = 0;
     mutable float length_ = 0;
     mutable uint64_t checkedFrame_ = ~0ull;
+    mutable uint64_t shape_ = 0;
 };
 
 }  // namespace platform

@@ -492,3 +492,72 @@ TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
         ASSERT_EQ(c->position(), plain->position()) << frame;
     }
 }
+
+// A follower held still (speed 0) leaves its node alone while nothing could move it, and after
+// anything that could, stands where placing it by its position and then its rotation along the
+// path would put it, to the bit: its node moved or turned by hand, its parent moved, a waypoint
+// moved, the path opened, the follower put on another path, and frames with nothing changed
+// between them.
+TEST(PathPose, StillFollowerPlacedAgainOnlyWhenItCouldHaveMoved) {
+    Engine engine;
+    auto square = [&](const char* name, float size) {
+        Node* p = engine.CreateNode(name);
+        const Vec3 corners[] = {{0, 0, 0}, {0, 5, size}, {size, 0, size}, {size, 0, 0}};
+        for (int i = 0; i < 4; ++i) p->CreateChild("wp" + std::to_string(i))->SetPosition(corners[i]);
+        return p->AddComponent<FollowerPath>();
+    };
+    FollowerPath* path = square("Path", 100);
+    FollowerPath* other = square("Other", 60);
+    other->node()->SetPosition({-30, 2, 10});
+    Node* holder = engine.CreateNode("Holder");
+    holder->SetPosition({7, -2, 30});
+    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
+    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    Node* c = holder->CreateChild("Car");
+    auto* car = c->AddComponent<PathFollower>();
+    car->path = path;
+    car->speed = 0;  // stays on its start waypoint, where a closed and an open path face apart
+    Node* plain = holder->CreateChild("Plain");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leftAlone;  // nothing could have moved the follower: its node is not written
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},  // the first frame starts it
+        {"nothing again", [] {}, true},
+        {"node moved by hand",
+         [c] {
+             c->SetPosition({1, 2, 3});
+         },
+         false},
+        {"node turned by hand", [c] { c->SetRotation(math::FromEuler(0, 90, 0)); }, false},
+        {"nothing after", [] {}, true},
+        {"parent moved",
+         [holder] {
+             holder->SetPosition({-4, 1, 2});
+         },
+         false},
+        {"waypoint moved",
+         [path] {
+             path->node()->GetChild(1)->SetPosition({-20, 0, 90});
+         },
+         false},
+        {"path opened", [path] { path->closed = false; }, false},
+        {"another path", [car, other] { car->SetPath(other); }, false},
+        {"nothing at the end", [] {}, true},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const uint64_t before = c->localTransformVersion();
+        engine.Frame();
+        ASSERT_TRUE(car->isMoving()) << s.what;
+        EXPECT_EQ(c->localTransformVersion() == before, s.leftAlone) << s.what;
+        FollowerPath* on = car->path.get();
+        plain->SetPosition(on->PointAt(car->distance()));
+        plain->SetRotation(math::LookRotation(on->TangentAt(car->distance())));
+        EXPECT_EQ(c->localPosition(), plain->localPosition()) << s.what;
+        EXPECT_EQ(c->localRotation(), plain->localRotation()) << s.what;
+        EXPECT_EQ(c->position(), plain->position()) << s.what;
+    }
+}
