@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/core/time.h"
 
 namespace platform {
 
@@ -65,10 +64,15 @@ Vec3 FollowerPath::Spline(int seg, float t) const {
                    (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
 }
 
-void FollowerPath::Rebuild() const {
+inline void FollowerPath::Rebuild() const {
     // Waypoints are looked at once a frame at most: followers ask many times per frame.
-    const uint64_t frame = Time::frameCount();
-    if (!samples_.empty() && checkedFrame_ == frame && Engine::current()) return;
+    const Engine* engine = Engine::current();
+    const uint64_t frame = engine ? engine->frameCount() : 0;
+    if (!samples_.empty() && checkedFrame_ == frame && engine) return;
+    Refresh(frame);
+}
+
+void FollowerPath::Refresh(uint64_t frame) const {
     checkedFrame_ = frame;
     // The same waypoints at the same transform versions: nothing moved, nothing to look at.
     if (!samples_.empty() && SameWaypoints()) return;
@@ -87,6 +91,9 @@ void FollowerPath::Rebuild() const {
     }
     if (pts == cachedPoints_ && !samples_.empty()) return;  // written, but not moved
     cachedPoints_ = pts;
+    // Numbered across all paths: a path made where another was never takes its number.
+    static uint64_t shapes = 0;
+    shape_ = ++shapes;
     samples_.clear();
     blocks_.clear();
     waypointDistances_.clear();
@@ -118,9 +125,9 @@ void FollowerPath::Rebuild() const {
 
 void FollowerPath::BuildBlocks() const {
     blocks_.clear();
+    parts_.clear();
     if (samples_.size() < 2) return;
-    for (size_t first = 0; first + 1 < samples_.size(); first += kBlockSegments) {
-        const size_t last = std::min(first + kBlockSegments, samples_.size() - 1);
+    const auto sphere = [&](size_t first, size_t last) {
         Vec3 lo = samples_[first].point, hi = lo;
         for (size_t i = first + 1; i <= last; ++i) {
             lo = glm::min(lo, samples_[i].point);
@@ -130,8 +137,22 @@ void FollowerPath::BuildBlocks() const {
         float radius = 0;
         for (size_t i = first; i <= last; ++i)
             radius = std::max(radius, glm::length(samples_[i].point - centre));
-        blocks_.push_back({first, last, centre, radius});
+        return Block{first, last, centre, radius};
+    };
+    for (size_t first = 0; first + 1 < samples_.size(); first += kBlockSegments) {
+        const size_t last = std::min(first + kBlockSegments, samples_.size() - 1);
+        Block run = sphere(first, last);
+        run.partFirst = parts_.size();
+        for (size_t f = first; f < last; f += kPartSegments)
+            parts_.push_back(sphere(f, std::min(f + kPartSegments, last)));
+        run.partEnd = parts_.size();
+        blocks_.push_back(run);
     }
+}
+
+uint64_t FollowerPath::shapeVersion() const {
+    Rebuild();
+    return shape_;
 }
 
 float FollowerPath::length() const {
@@ -144,7 +165,7 @@ float FollowerPath::WrapDistance(float d) const {
     return Wrapped(d);
 }
 
-float FollowerPath::Wrapped(float d) const {
+inline float FollowerPath::Wrapped(float d) const {
     if (length_ <= 0) return 0;
     if (closed) {
         // Within a lap either way fmod gives the distance back unchanged, exactly.
@@ -157,21 +178,37 @@ float FollowerPath::Wrapped(float d) const {
 
 Vec3 FollowerPath::PointAt(float d) const {
     Rebuild();
-    return PointBuilt(d, 0, nullptr);
+    if (samples_.size() < 2)
+        return samples_.empty() ? (node() ? node()->position() : Vec3(0)) : samples_[0].point;
+    d = Wrapped(d);
+    const auto before = [](const Sample& s, float v) { return s.distance < v; };
+    const auto it = std::lower_bound(samples_.begin(), samples_.end(), d, before);
+    return Between(static_cast<size_t>(it - samples_.begin()), d);
 }
 
-Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
-    if (samples_.empty()) return node() ? node()->position() : Vec3(0);
-    if (samples_.size() == 1) return samples_[0].point;
-    d = Wrapped(d);
-    // The first sample not before d, as a search of every sample finds it: the bracket round the
-    // hint doubles until it holds the answer, then the search runs inside it.
+inline size_t FollowerPath::SampleAt(float d, size_t hint) const {
+    // A few samples either way first: a follower's next lookup is mostly at or beside its last.
+    const size_t n = samples_.size();
+    size_t i = std::min(hint, n - 1);
+    for (int k = 0; k < 3; ++k) {
+        if (samples_[i].distance < d) {
+            if (++i == n) return n;
+        } else if (i > 0 && !(samples_[i - 1].distance < d)) {
+            --i;
+        } else {
+            return i;
+        }
+    }
+    return SampleSearch(d, i);
+}
+
+size_t FollowerPath::SampleSearch(float d, size_t i) const {
+    // The bracket round i doubles until it holds the answer, then the search runs inside it.
     const auto before = [](const Sample& s, float v) { return s.distance < v; };
     const size_t n = samples_.size();
-    hint = std::min(hint, n - 1);
     size_t lo, hi;  // samples_[lo - 1] < d (or lo == 0) and samples_[hi] >= d (or hi == n)
-    if (samples_[hint].distance < d) {
-        lo = hint + 1;
+    if (samples_[i].distance < d) {
+        lo = i + 1;
         size_t span = 1;
         while (lo + span <= n && samples_[lo + span - 1].distance < d) {
             lo += span;
@@ -179,7 +216,7 @@ Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
         }
         hi = std::min(lo + span - 1, n);
     } else {
-        hi = hint;
+        hi = i;
         size_t span = 1;
         while (hi >= span && !(samples_[hi - span].distance < d)) {
             hi -= span;
@@ -187,15 +224,18 @@ Vec3 FollowerPath::PointBuilt(float d, size_t hint, size_t* at) const {
         }
         lo = hi >= span ? hi - span + 1 : 0;
     }
-    auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
-                               samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
-    if (at) *at = static_cast<size_t>(it - samples_.begin());
-    if (it == samples_.begin()) return it->point;
-    if (it == samples_.end()) return samples_.back().point;
-    const Sample& b = *it;
-    const Sample& a = *(it - 1);
-    float span = b.distance - a.distance;
-    float k = span > 1e-6f ? (d - a.distance) / span : 0.0f;
+    const auto it = std::lower_bound(samples_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     samples_.begin() + static_cast<std::ptrdiff_t>(hi), d, before);
+    return static_cast<size_t>(it - samples_.begin());
+}
+
+inline Vec3 FollowerPath::Between(size_t i, float d) const {
+    if (i == 0) return samples_[0].point;
+    if (i == samples_.size()) return samples_.back().point;
+    const Sample& b = samples_[i];
+    const Sample& a = samples_[i - 1];
+    const float span = b.distance - a.distance;
+    const float k = span > 1e-6f ? (d - a.distance) / span : 0.0f;
     return glm::mix(a.point, b.point, k);
 }
 
@@ -211,13 +251,22 @@ Vec3 FollowerPath::TangentAt(float d) const {
 
 void FollowerPath::PoseAt(float d, Vec3& point, Vec3& tangent, size_t* near) const {
     Rebuild();
-    size_t at = 0;
-    point = PointBuilt(d, near ? *near : samples_.size() / 2, &at);
+    if (samples_.size() < 2) {
+        // No direction to a single point (or none): PointAt's and TangentAt's answers.
+        point = samples_.empty() ? (node() ? node()->position() : Vec3(0)) : samples_[0].point;
+        tangent = math::kForward;
+        if (near) *near = 0;
+        return;
+    }
+    const float w = Wrapped(d);
+    const size_t at = SampleAt(w, near ? *near : samples_.size() / 2);
+    point = Between(at, w);
     if (near) *near = at;
+    // The two points either side are a step away: a sample or two from this one.
     const float step = TangentStep();
-    const Vec3 a = PointBuilt(closed ? d - step : std::max(0.0f, d - step), at, nullptr);
-    const Vec3 b = PointBuilt(closed ? d + step : std::min(length_, d + step), at, nullptr);
-    const Vec3 t = b - a;
+    const float da = Wrapped(closed ? d - step : std::max(0.0f, d - step));
+    const float db = Wrapped(closed ? d + step : std::min(length_, d + step));
+    const Vec3 t = Between(SampleAt(db, at), db) - Between(SampleAt(da, at), da);
     const float l = glm::length(t);
     tangent = l > 1e-6f ? t / l : math::kForward;
 }
@@ -249,22 +298,23 @@ bool FollowerPath::Advance(float& distance, float by, bool loop, int& waypoint, 
     return true;
 }
 
-int FollowerPath::WaypointBuilt(float d, int hint) const {
-    if (waypointDistances_.empty()) return 0;
-    d = Wrapped(d);
-    const float x = d + 1e-4f;
-    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
-    // the one after it are tried first (a follower is mostly where it was a frame ago).
+inline int FollowerPath::WaypointBuilt(float d, int hint) const {
     const std::vector<float>& wd = waypointDistances_;
     const size_t n = wd.size();
-    size_t past = n + 1;  // not found yet
-    for (size_t h : {static_cast<size_t>(hint), static_cast<size_t>(hint) + 1})
-        if (hint >= 0 && h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1])) {
-            past = h + 1;
-            break;
-        }
-    if (past > n) past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
-    int i = static_cast<int>(past) - 1;
+    if (n == 0) return 0;
+    const float x = Wrapped(d) + 1e-4f;
+    // One past the last waypoint at or before x, as a search of them all finds it; the hint and
+    // the one after it are tried first (a follower is mostly where it was a frame ago).
+    const auto holds = [&](size_t h) { return h < n && wd[h] <= x && (h + 1 == n || x < wd[h + 1]); };
+    size_t past;
+    const size_t h = static_cast<size_t>(hint);
+    if (hint >= 0 && holds(h))
+        past = h + 1;
+    else if (hint >= 0 && holds(h + 1))
+        past = h + 2;
+    else
+        past = static_cast<size_t>(std::upper_bound(wd.begin(), wd.end(), x) - wd.begin());
+    const int i = static_cast<int>(past) - 1;
     const int count = static_cast<int>(cachedPoints_.size());
     return std::clamp(i, 0, std::max(0, count - 1));
 }
@@ -292,25 +342,36 @@ float FollowerPath::ClosestDistance(Vec3 p) const {
         }
         return f;
     };
-    // The run nearest by its sphere gives a bound; then every run that might beat it is taken in
-    // path order, each run's first nearest beating only a strictly nearer one before it: the
-    // first segment at the least distance wins, as in a scan of the whole path. The margin covers
-    // rounding in the bound, so nothing that could win is skipped.
+    // The part nearest by its sphere, in the run nearest by its sphere, gives a bound; then every
+    // part that might beat it (of a run that might) is taken in path order, each part's first
+    // nearest beating only a strictly nearer one before it: the first segment at the least
+    // distance wins, as in a scan of the whole path. The margin covers rounding in the bound, so
+    // nothing that could win is skipped.
+    const auto lowest = [&p](const Block& b) { return glm::length(p - b.centre) - b.radius; };
     blockBounds_.resize(blocks_.size());
     size_t nearest = 0;
     float nearestBound = 1e30f;
     for (size_t k = 0; k < blocks_.size(); ++k) {
-        const float lb = glm::length(p - blocks_[k].centre) - blocks_[k].radius;
+        const float lb = lowest(blocks_[k]);
         blockBounds_[k] = lb;
         if (lb < nearestBound) nearestBound = lb, nearest = k;
     }
-    const Found first = scan(blocks_[nearest]);
+    size_t nearestPart = blocks_[nearest].partFirst;
+    float partBound = 1e30f;
+    for (size_t j = blocks_[nearest].partFirst; j < blocks_[nearest].partEnd; ++j) {
+        const float lb = lowest(parts_[j]);
+        if (lb < partBound) partBound = lb, nearestPart = j;
+    }
+    const Found first = scan(parts_[nearestPart]);
     const float bound = first.dist + 1e-3f + first.dist * 1e-4f;
     Found best;
     for (size_t k = 0; k < blocks_.size(); ++k) {
         if (!(blockBounds_[k] <= bound)) continue;
-        const Found f = k == nearest ? first : scan(blocks_[k]);
-        if (f.dist < best.dist) best = f;
+        for (size_t j = blocks_[k].partFirst; j < blocks_[k].partEnd; ++j) {
+            if (j != nearestPart && !(lowest(parts_[j]) <= bound)) continue;
+            const Found f = j == nearestPart ? first : scan(parts_[j]);
+            if (f.dist < best.dist) best = f;
+        }
     }
     return best.along;
 }

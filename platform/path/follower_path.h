@@ -21,6 +21,9 @@ public:
     int waypointCount() const;
     Vec3 WaypointPosition(int index) const;  // wraps the index
     float length() const;
+    // Changes whenever the path is made again from its waypoints (never the same on two paths):
+    // while it stands, the same distance gives the same answers.
+    uint64_t shapeVersion() const;
     // The point and the unit direction at a distance along the path (wrapping when closed).
     Vec3 PointAt(float distance) const;
     Vec3 TangentAt(float distance) const;
@@ -47,19 +50,26 @@ private:
         Vec3 point;
     };
     // A run of consecutive samples and a sphere holding them (so every segment between them):
-    // the closest-point search skips runs that cannot hold the nearest segment.
+    // the closest-point search skips runs that cannot hold the nearest segment. Runs of
+    // kBlockSegments are split into parts of kPartSegments, skipped the same way inside a run.
     struct Block {
         size_t first, last;  // sample indexes; segments first..last-1 end at `last`
         Vec3 centre;
         float radius;
+        size_t partFirst = 0, partEnd = 0;  // a run's parts in parts_
     };
-    static constexpr size_t kBlockSegments = 32;
+    static constexpr size_t kBlockSegments = 64;
+    static constexpr size_t kPartSegments = 8;
+    friend struct FollowerPathProbe;  // tests: the closest point by a scan of every segment
     void Rebuild() const;
-    // The parts of WrapDistance, PointAt and TangentAt after Rebuild. `hint` is a sample index
-    // near the answer (the search widens from it and finds what a search of all samples finds);
-    // `at` is the index found.
+    void Refresh(uint64_t frame) const;  // Rebuild's look at the waypoints, once a frame
+    // The parts of WrapDistance and PointAt after Rebuild. SampleAt: the first sample not before a
+    // wrapped distance (the sample count when none), as a search of all of them finds it, looked
+    // for from `hint` outward. Between: the point at that distance on the segment ending there.
     float Wrapped(float distance) const;
-    Vec3 PointBuilt(float distance, size_t hint, size_t* at) const;
+    size_t SampleAt(float distance, size_t hint) const;
+    size_t SampleSearch(float distance, size_t from) const;  // SampleAt's search beyond a few samples
+    Vec3 Between(size_t sample, float distance) const;
     int WaypointBuilt(float distance, int hint) const;
     float TangentStep() const { return std::max(0.05f, length_ * 0.001f); }
     void BuildBlocks() const;
@@ -68,6 +78,7 @@ private:
     bool SameWaypoints() const;
     mutable std::vector<Sample> samples_;
     mutable std::vector<Block> blocks_;
+    mutable std::vector<Block> parts_;
     mutable std::vector<float> blockBounds_;  // ClosestDistance's scratch: each run's least distance
     mutable std::vector<float> waypointDistances_;
     mutable std::vector<Vec3> cachedPoints_;
@@ -80,6 +91,7 @@ private:
     mutable uint64_t childrenVersion_ = 0;
     mutable float length_ = 0;
     mutable uint64_t checkedFrame_ = ~0ull;
+    mutable uint64_t shape_ = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include "platform/path/path_follower.h"
 
+#include <bit>
+#include <cstdint>
+
+#include "platform/core/node.h"
 #include "platform/core/time.h"
 
 namespace platform {
@@ -51,14 +55,33 @@ void PathFollower::JumpToWaypoint(int index) {
 
 void PathFollower::Place() {
     FollowerPath* p = path.get();
-    if (!p || !node()) return;
+    Node* n = node();
+    if (!p || !n) return;
     if (!faceAlongPath) {
-        node()->SetPosition(p->PointAt(distance_));
-        return;
+        n->SetPosition(p->PointAt(distance_));
+    } else {
+        Vec3 at, along;
+        p->PoseAt(distance_, at, along, &sample_);
+        n->SetPositionAndRotation(at, math::LookRotation(along));
     }
-    Vec3 at, along;
-    p->PoseAt(distance_, at, along, &sample_);
-    node()->SetPositionAndRotation(at, math::LookRotation(along));
+    placedShape_ = p->shapeVersion();
+    placedLocal_ = n->localTransformVersion();
+    placedParent_ = n->parent() ? n->parent()->transformVersion() : 0;
+    placedDistance_ = std::bit_cast<uint32_t>(distance_);
+    placedFacing_ = faceAlongPath;
+    placedClosed_ = p->closed;
+}
+
+bool PathFollower::StandsPlaced(const FollowerPath& p) const {
+    // A follower held still (before the start, at speed 0) would write the same bits again, and
+    // tell the node's listeners and children of a move that never was.
+    // (A shape number is never the same on two paths, so it tells the path too.)
+    const Node* n = node();
+    if (!n) return false;
+    return std::bit_cast<uint32_t>(distance_) == placedDistance_ && faceAlongPath == placedFacing_ &&
+           p.closed == placedClosed_ && p.shapeVersion() == placedShape_ &&
+           n->localTransformVersion() == placedLocal_ &&
+           (n->parent() ? n->parent()->transformVersion() : 0) == placedParent_;
 }
 
 void PathFollower::OnUpdate() {
@@ -68,7 +91,7 @@ void PathFollower::OnUpdate() {
     bool ended = false;
     if (!p->Advance(distance_, speed * Time::deltaTime(), loop, lastWaypoint_, ended)) return;
     if (ended) moving_ = false;
-    Place();
+    if (!StandsPlaced(*p)) Place();
     if (lastWaypoint_ != before && onWaypointReached) onWaypointReached(lastWaypoint_);
 }
 

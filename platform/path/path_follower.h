@@ -42,6 +42,12 @@ public:
 
 private:
     void Place();
+    // Whether placing the node again would write the pose it has: the same distance on the same
+    // shape of the same path, facing the same way, and the node and its parents not moved since.
+    bool StandsPlaced(const FollowerPath& p) const;
+    uint64_t placedShape_ = 0, placedLocal_ = 0, placedParent_ = 0;
+    uint32_t placedDistance_ = 0;  // the distance's bits
+    bool placedFacing_ = false, placedClosed_ = false;
     float distance_ = 0;
     size_t sample_ = 0;  // where the path's samples were last searched: the next search starts there
     int lastWaypoint_ = 0;

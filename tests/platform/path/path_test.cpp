@@ -11,6 +11,30 @@
 #include "platform/core/engine.h"
 #include "platform/path/path_follower.h"
 
+namespace platform {
+// The closest point by a plain scan of every segment in path order, the first at the least
+// distance winning: what the search that skips runs and parts must find, to the bit.
+struct FollowerPathProbe {
+    static float PlainClosest(const FollowerPath& path, Vec3 p) {
+        path.length();  // brings the samples up to date
+        const auto& s = path.samples_;
+        if (s.size() < 2) return 0;
+        float best = 1e30f, along = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            const Vec3 a = s[i - 1].point, ab = s[i].point - a;
+            const float len2 = glm::dot(ab, ab);
+            const float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            const float dist = glm::length(p - (a + ab * t));
+            if (dist < best) {
+                best = dist;
+                along = s[i - 1].distance + (s[i].distance - s[i - 1].distance) * t;
+            }
+        }
+        return along;
+    }
+};
+}  // namespace platform
+
 using namespace platform;
 
 namespace {
@@ -304,11 +328,52 @@ FollowerPath* BuildPath(Engine& engine, const PathCase& c, Vec3 at = Vec3(0.0f))
     return path;
 }
 
-// The point and direction found together, from any starting sample, are the bits PointAt and
-// TangentAt give one by one, and the waypoint before a distance does not depend on where it is
-// first looked for: closed and open paths, distances on samples, between them, before
-// the start, past the end and a lap or more away, and waypoints doubled (samples at the same
-// distance, where the first of them must be the one found).
+// The search that skips runs and parts of the path finds the very distance a scan of every
+// segment finds: beside the path, on it, far off, at the centre of a round path (every part about
+// as near, where the first nearest must win), on open and closed paths, with doubled waypoints
+// and a waypoint moved.
+TEST(PathClosest, FindsWhatAScanOfEverySegmentFinds) {
+    std::vector<Vec3> round, lobes;
+    for (int i = 0; i < 40; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 40;
+        round.push_back({100 * std::cos(a), 0, 100 * std::sin(a)});
+        const float r = 300.0f + 120.0f * std::sin(3 * a);
+        lobes.push_back({r * std::cos(a), 5 * std::sin(5 * a), r * std::sin(a)});
+    }
+    const PathCase cases[] = {
+        {"round", round, true},
+        {"lobes", lobes, true},
+        {"open lobes", lobes, false},
+        {"doubled waypoints", {{0, 0, 0}, {0, 0, 0}, {0, 0, 50}, {30, 0, 50}, {30, 0, 50}, {30, 0, 0}}, true},
+        {"two waypoints", {{0, 0, 0}, {10, 0, 0}}, false},
+    };
+    for (const PathCase& c : cases) {
+        Engine engine;
+        FollowerPath* path = BuildPath(engine, c);
+        std::vector<Vec3> queries = {{0, 0, 0}, {0, 50, 0}, {1e4f, 0, -1e4f}, {0.001f, 0, -0.002f}};
+        for (float x = -450; x <= 450; x += 37.5f)
+            for (float z = -450; z <= 450; z += 37.5f) queries.push_back({x, 3, z});
+        const float len = path->length();
+        for (float d = 0; d < len; d += len / 53) {
+            queries.push_back(path->PointAt(d));
+            queries.push_back(path->PointAt(d) + Vec3(0.7f, -0.2f, 1.3f));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Vec3& q : queries)
+                ASSERT_EQ(path->ClosestDistance(q), FollowerPathProbe::PlainClosest(*path, q))
+                    << c.what << " pass " << pass << " at " << q.x << ", " << q.y << ", " << q.z;
+            path->node()->GetChild(0)->SetPosition({-20, 4, 35});
+            engine.Frame();
+        }
+    }
+}
+
+// The point and direction found together, from any starting sample (the last answer, a few
+// samples either side of it, far off), are the bits PointAt and TangentAt give one by one, and
+// the waypoint before a distance does not depend on where it is first looked for: closed and open
+// paths, distances on samples, between them, before the start, past the end and a lap or more
+// away, and waypoints doubled (samples at the same distance, where the first of them must be the
+// one found).
 TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
     const PathCase cases[] = {
         {"closed loop", {{0, 0, 0}, {0, 2, 100}, {100, 0, 100}, {100, -3, 0}, {50, 0, -40}}, true},
@@ -328,8 +393,13 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
             for (float off : {0.0f, 1e-4f, -1e-4f, 2e-4f, -2e-4f})
                 ds.push_back(path->DistanceOfWaypoint(w) + off);
         size_t kept = 0;  // carried from one distance to the next, as a follower does
-        for (float d : ds)
-            for (size_t start : {size_t{0}, size_t{1}, size_t{7}, size_t{40}, size_t{1000000}, kept}) {
+        for (float d : ds) {
+            std::vector<size_t> starts = {0, 1, 7, 40, 1000000};
+            for (size_t off = 0; off <= 5; ++off) {
+                starts.push_back(kept + off);
+                if (kept >= off) starts.push_back(kept - off);
+            }
+            for (size_t start : starts) {
                 Vec3 at, along;
                 size_t near = start;
                 path->PoseAt(d, at, along, &near);
@@ -339,8 +409,9 @@ TEST(PathPose, MatchesPointAndTangentFromAnyStart) {
                 path->PoseAt(d, at2, along2);
                 ASSERT_EQ(at2, at) << c.what << " d " << d;
                 ASSERT_EQ(along2, along) << c.what << " d " << d;
-                kept = near;
+                if (start == starts.back()) kept = near;
             }
+        }
         // The waypoint before a distance is the same whichever waypoint it is first looked for at.
         for (float d : ds)
             for (int hint : {-1, 0, 1, 2, 3, 4, 5, 6, 100})
@@ -419,5 +490,74 @@ TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
         ASSERT_EQ(c->localPosition(), plain->localPosition()) << frame;
         ASSERT_EQ(c->localRotation(), plain->localRotation()) << frame;
         ASSERT_EQ(c->position(), plain->position()) << frame;
+    }
+}
+
+// A follower held still (speed 0) leaves its node alone while nothing could move it, and after
+// anything that could, stands where placing it by its position and then its rotation along the
+// path would put it, to the bit: its node moved or turned by hand, its parent moved, a waypoint
+// moved, the path opened, the follower put on another path, and frames with nothing changed
+// between them.
+TEST(PathPose, StillFollowerPlacedAgainOnlyWhenItCouldHaveMoved) {
+    Engine engine;
+    auto square = [&](const char* name, float size) {
+        Node* p = engine.CreateNode(name);
+        const Vec3 corners[] = {{0, 0, 0}, {0, 5, size}, {size, 0, size}, {size, 0, 0}};
+        for (int i = 0; i < 4; ++i) p->CreateChild("wp" + std::to_string(i))->SetPosition(corners[i]);
+        return p->AddComponent<FollowerPath>();
+    };
+    FollowerPath* path = square("Path", 100);
+    FollowerPath* other = square("Other", 60);
+    other->node()->SetPosition({-30, 2, 10});
+    Node* holder = engine.CreateNode("Holder");
+    holder->SetPosition({7, -2, 30});
+    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
+    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    Node* c = holder->CreateChild("Car");
+    auto* car = c->AddComponent<PathFollower>();
+    car->path = path;
+    car->speed = 0;  // stays on its start waypoint, where a closed and an open path face apart
+    Node* plain = holder->CreateChild("Plain");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leftAlone;  // nothing could have moved the follower: its node is not written
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},  // the first frame starts it
+        {"nothing again", [] {}, true},
+        {"node moved by hand",
+         [c] {
+             c->SetPosition({1, 2, 3});
+         },
+         false},
+        {"node turned by hand", [c] { c->SetRotation(math::FromEuler(0, 90, 0)); }, false},
+        {"nothing after", [] {}, true},
+        {"parent moved",
+         [holder] {
+             holder->SetPosition({-4, 1, 2});
+         },
+         false},
+        {"waypoint moved",
+         [path] {
+             path->node()->GetChild(1)->SetPosition({-20, 0, 90});
+         },
+         false},
+        {"path opened", [path] { path->closed = false; }, false},
+        {"another path", [car, other] { car->SetPath(other); }, false},
+        {"nothing at the end", [] {}, true},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const uint64_t before = c->localTransformVersion();
+        engine.Frame();
+        ASSERT_TRUE(car->isMoving()) << s.what;
+        EXPECT_EQ(c->localTransformVersion() == before, s.leftAlone) << s.what;
+        FollowerPath* on = car->path.get();
+        plain->SetPosition(on->PointAt(car->distance()));
+        plain->SetRotation(math::LookRotation(on->TangentAt(car->distance())));
+        EXPECT_EQ(c->localPosition(), plain->localPosition()) << s.what;
+        EXPECT_EQ(c->localRotation(), plain->localRotation()) << s.what;
+        EXPECT_EQ(c->position(), plain->position()) << s.what;
     }
 }
