@@ -122,11 +122,23 @@ RigidBody* VehicleController::rigidBody() const {
     return node() ? node()->GetComponent<RigidBody>() : nullptr;
 }
 
-AudioSource* VehicleController::audioSource(int slot) const {
-    Node* c = audio_.get();
-    if (!c || slot < 0 || slot >= c->childCount()) return nullptr;
-    Node* child = c->GetChild(slot);
+namespace {
+AudioSource* SourceOfChild(const Node* container, int slot) {
+    if (slot < 0 || slot >= container->childCount()) return nullptr;
+    Node* child = container->GetChild(slot);
     return child ? child->GetComponent<AudioSource>() : nullptr;
+}
+}  // namespace
+
+AudioSource* VehicleController::audioSource(int slot) const {
+    const Node* c = audio_.get();
+    if (!c) return nullptr;
+    if (slot < 0 || slot >= kAudioSlotCount) return SourceOfChild(c, slot);
+    if (slotSourcesStamp_ != c->childPartsVersion()) {
+        slotSourcesStamp_ = c->childPartsVersion();
+        for (int i = 0; i < kAudioSlotCount; ++i) slotSources_[static_cast<size_t>(i)] = SourceOfChild(c, i);
+    }
+    return slotSources_[static_cast<size_t>(slot)].get();
 }
 
 void VehicleController::OnCreate() {

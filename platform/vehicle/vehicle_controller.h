@@ -232,6 +232,11 @@ private:
     float skid_ = 0.0f;
     DriverInput driver_;
     Ref<Node> audio_;
+    // The slots' sources as looked up in the container, kept while its parts stamp stands (no
+    // child added, removed, reordered or destroyed, no child's component added or destroyed):
+    // the sound's settings are written every frame.
+    mutable std::array<Ref<AudioSource>, kAudioSlotCount> slotSources_{};
+    mutable uint64_t slotSourcesStamp_ = 0;  // a node's parts stamp is never 0
     bool wasChangingGear_ = false;
     float lastThrottleAudio_ = 0.0f;
 };
