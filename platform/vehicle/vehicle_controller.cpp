@@ -405,6 +405,7 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
     Node* car = node();
 
     const Vec3 up = car->up();
+    const Vec3 unitUp = glm::normalize(up);
     const Vec3 carFwd = car->forward();
     const float radius = std::max(wheelRadius, 0.05f);
     const float travel = std::max(suspensionDistance, 0.01f);
@@ -455,8 +456,11 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
     for (int i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
         w.slip = 0.0f;
+        // The wheel's steer turns its visual in the car's frame and the tyre's heading in the
+        // world: one sine and cosine for both.
+        const Quat steerTurn = math::AngleAxis(w.steer, math::kUp);
         if (!w.grounded) {
-            PlaceWheelVisual(w, dt);
+            PlaceWheelVisual(w, steerTurn, dt);
             continue;
         }
         // The damper reads the body's motion over the ground rather than the change of the ray's
@@ -474,7 +478,7 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
         w.load = std::max(springForce, 0.0f);
 
         const Vec3 n = w.contactNormal;
-        const Vec3 steered = math::AngleAxis(w.steer, up) * carFwd;
+        const Vec3 steered = SameTurnAbout(steerTurn, unitUp) * carFwd;
         Vec3 fwd = steered - n * glm::dot(steered, n);
         if (glm::length(fwd) < 1e-4f) fwd = carFwd;
         fwd = glm::normalize(fwd);
@@ -516,14 +520,14 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
 
         const Vec3 force = up * (w.load + antiRollForce[i]) + fwd * fx + side * fy;
         body.AddForceAtPosition(force, centre);
-        PlaceWheelVisual(w, dt);
+        PlaceWheelVisual(w, steerTurn, dt);
         // Rolling wheels turn with the ground.
         w.spin = math::WrapAngle360(w.spin + vLong / radius * dt * math::kRad2Deg);
     }
     skid_ = skid;
 }
 
-void VehicleController::PlaceWheelVisual(WheelState& w, float dt) {
+void VehicleController::PlaceWheelVisual(WheelState& w, Quat steerTurn, float dt) {
     Node* n = w.node.get();
     Node* car = node();
     if (!n || n == car) return;
@@ -534,8 +538,7 @@ void VehicleController::PlaceWheelVisual(WheelState& w, float dt) {
         const float spinRate = forwardSpeed_ / kMsToKmh / std::max(wheelRadius, 0.05f) * math::kRad2Deg;
         w.spin = math::WrapAngle360(w.spin + spinRate * 0.98f * dt);
     }
-    const Quat rot = car->rotation() * math::AngleAxis(w.steer, math::kUp) *
-                     math::AngleAxis(w.spin, math::kRight) * w.restRotation;
+    const Quat rot = car->rotation() * steerTurn * math::AngleAxis(w.spin, math::kRight) * w.restRotation;
     n->SetPositionAndRotation(centre, rot);
 }
 

@@ -208,7 +208,8 @@ private:
     void ReadDevices(float dt);
     void ApplyAutoReverse();
     void StepWheels(RigidBody& body, float dt, int driveDir, float brake, bool handbrake);
-    void PlaceWheelVisual(WheelState& w, float dt);
+    // `steerTurn`: the wheel's steer as math::AngleAxis(w.steer, math::kUp).
+    void PlaceWheelVisual(WheelState& w, Quat steerTurn, float dt);
     void ApplyAero(RigidBody& body);
     void DampInAir(RigidBody& body, float dt);
     void LimitSpeed(RigidBody& body);
