@@ -130,14 +130,18 @@ AudioSource* SourceOfChild(const Node* container, int slot) {
 }
 }  // namespace
 
+void VehicleController::RefreshSlotSources(const Node& container) const {
+    if (slotSourcesStamp_ == container.childPartsVersion()) return;
+    slotSourcesStamp_ = container.childPartsVersion();
+    for (int i = 0; i < kAudioSlotCount; ++i)
+        slotSources_[static_cast<size_t>(i)] = SourceOfChild(&container, i);
+}
+
 AudioSource* VehicleController::audioSource(int slot) const {
     const Node* c = audio_.get();
     if (!c) return nullptr;
     if (slot < 0 || slot >= kAudioSlotCount) return SourceOfChild(c, slot);
-    if (slotSourcesStamp_ != c->childPartsVersion()) {
-        slotSourcesStamp_ = c->childPartsVersion();
-        for (int i = 0; i < kAudioSlotCount; ++i) slotSources_[static_cast<size_t>(i)] = SourceOfChild(c, i);
-    }
+    RefreshSlotSources(*c);
     return slotSources_[static_cast<size_t>(slot)].get();
 }
 
@@ -578,8 +582,10 @@ void VehicleController::OnUpdate() {
 void VehicleController::UpdateAudio() {
     Node* container = audio_.get();
     if (!container || !container->activeInHierarchy()) return;
+    // Every slot's source as audioSource() gives it.
+    RefreshSlotSources(*container);
     AudioSource* sources[kAudioSlotCount];
-    for (int i = 0; i < kAudioSlotCount; ++i) sources[i] = audioSource(i);
+    for (int i = 0; i < kAudioSlotCount; ++i) sources[i] = slotSources_[static_cast<size_t>(i)].get();
     // Clip names set by content or code after creation still reach the sources.
     for (int i = 0; i < kAudioSlotCount; ++i)
         if (AudioSource* s = sources[i]; s && s->clip != ClipFor(i)) s->clip = ClipFor(i);

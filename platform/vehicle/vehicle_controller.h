@@ -214,6 +214,7 @@ private:
     void DampInAir(RigidBody& body, float dt);
     void LimitSpeed(RigidBody& body);
     void UpdateAudio();
+    void RefreshSlotSources(const Node& container) const;
     void SyncDrivetrainSettings();
     const std::string& ClipFor(int slot) const;
 
