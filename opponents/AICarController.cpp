@@ -15,6 +15,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
+#include "platform/vehicle/steering.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace VelmorGameSet {
@@ -255,12 +256,23 @@ void AICarController::FixedRaycasts() {
     // Triggers and this car's own colliders never count (nor hide what lies behind them).
     auto counts = [this](const platform::Collider& c) { return !IsOwnCollider(c); };
 
+    // The fan's turns about the car's up are fixed angles: their sines and cosines are worked out
+    // once, and the car's up is normalised once for all of them.
+    static const std::array<platform::Quat, drive::kRayCount> turnsAboutUp = [] {
+        std::array<platform::Quat, drive::kRayCount> t{};
+        for (int i = 0; i < drive::kRayCount; ++i)
+            t[static_cast<size_t>(i)] =
+                platform::math::AngleAxis(drive::RayAngle(static_cast<drive::Ray>(i)), platform::math::kUp);
+        return t;
+    }();
+    const Vec3 unitUp = glm::normalize(up);
+
     std::array<platform::RayCast, drive::kRayCount> rays;
     std::array<int, drive::kRayCount> which{};
     size_t count = 0;
     for (int i = 0; i < drive::kRayCount; ++i) {
         if (lengths[i] <= 0.0f) continue;
-        const Vec3 dir = platform::math::AngleAxis(drive::RayAngle(static_cast<drive::Ray>(i)), up) * forward;
+        const Vec3 dir = platform::SameTurnAbout(turnsAboutUp[static_cast<size_t>(i)], unitUp) * forward;
         rays[count] = {origin, dir, lengths[i]};
         which[count++] = i;
     }

@@ -35,8 +35,9 @@ void WallScrape::OnDisable() {
 }
 
 void WallScrape::OnPhysicsStep() {
-    platform::RigidBody* body = node()->GetComponent<platform::RigidBody>();
-    if (!body || contacts_ == 0) {
+    // Most steps the car touches no wall: nothing to look up then.
+    platform::RigidBody* body = contacts_ == 0 ? nullptr : node()->GetComponent<platform::RigidBody>();
+    if (!body) {
         SetScraping(false);
         return;
     }

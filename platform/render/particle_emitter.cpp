@@ -72,8 +72,10 @@ void ParticleEmitter::Simulate(float dt) {
         p.velocity += g * dt;
         p.position += p.velocity * dt;
     }
-    live_.erase(std::remove_if(live_.begin(), live_.end(), [&](const Live& p) { return p.age >= life; }),
-                live_.end());
+    // Every particle has aged by the same steps since it came, and they come at the back: ages
+    // never grow towards the back, so the ones past their life are the front ones.
+    live_.erase(live_.begin(),
+                std::find_if(live_.begin(), live_.end(), [&](const Live& p) { return !(p.age >= life); }));
     if (!playing_) return;
     playTime_ += dt;
     emitClock_ += std::max(rate, 0.0f) * CurrentQuality().particleShare * dt;

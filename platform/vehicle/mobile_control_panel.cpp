@@ -17,13 +17,6 @@ namespace {
 
 std::vector<Ref<MobileControlPanel>> gPanels;  // enabled panels, oldest first
 
-bool Held(Node* n) {
-    if (!n || !n->activeInHierarchy()) return false;
-    if (auto* t = n->GetComponent<PointerTrigger>(); t && t->isActiveAndEnabled() && t->isHeld()) return true;
-    if (auto* b = n->GetComponent<Button>(); b && b->isActiveAndEnabled() && b->isPressed()) return true;
-    return false;
-}
-
 // Reference layout pixels to screen pixels, for drags without a laid-out rectangle.
 float ReferenceScale() {
     return std::max(static_cast<float>(Application::screenHeight()), 1.0f) / 800.0f;
@@ -76,13 +69,33 @@ MobileState MobileControlPanel::State() {
     return s;
 }
 
+bool MobileControlPanel::Held(Node* n, HoldSlot slot) {
+    if (!n || !n->activeInHierarchy()) return false;
+    HoldParts& parts = holdParts_[slot];
+    const Node* parent = n->parent();
+    const Ref<Node> ref(n);
+    PointerTrigger* t = nullptr;
+    Button* b = nullptr;
+    if (parent && parts.node == ref && parts.stamp == parent->childPartsVersion()) {
+        t = parts.trigger.get();
+        b = parts.button.get();
+    } else {
+        t = n->GetComponent<PointerTrigger>();
+        b = n->GetComponent<Button>();
+        parts = {ref, parent ? parent->childPartsVersion() : 0, t, b};
+    }
+    if (t && t->isActiveAndEnabled() && t->isHeld()) return true;
+    if (b && b->isActiveAndEnabled() && b->isPressed()) return true;
+    return false;
+}
+
 void MobileControlPanel::Refresh() {
     const bool live = isActiveAndEnabled();
-    gasPressed = live && (gasHeld_ || Held(gasButton.get()));
-    brakePressed = live && (brakeHeld_ || Held(brakeButton.get()));
-    leftPressed = live && (leftHeld_ || Held(leftButton.get()));
-    rightPressed = live && (rightHeld_ || Held(rightButton.get()));
-    handbrakePressed = live && (handbrakeHeld_ || Held(handbrakeButton.get()));
+    gasPressed = live && (gasHeld_ || Held(gasButton.get(), kGas));
+    brakePressed = live && (brakeHeld_ || Held(brakeButton.get(), kBrake));
+    leftPressed = live && (leftHeld_ || Held(leftButton.get(), kLeft));
+    rightPressed = live && (rightHeld_ || Held(rightButton.get(), kRight));
+    handbrakePressed = live && (handbrakeHeld_ || Held(handbrakeButton.get(), kHandbrake));
     if (!live) {
         tiltInput = steeringWheelInput = 0.0f;
         joystickInput = Vec2(0.0f);
@@ -90,12 +103,12 @@ void MobileControlPanel::Refresh() {
     }
     const float tilt = Input::tilt().x * tiltSensitivity;
     tiltInput = std::isfinite(tilt) ? std::clamp(tilt, -1.0f, 1.0f) : 0.0f;
-    steeringWheelInput = TrackDrag(steeringWheel.get(), wheelDrag_, true).x;
-    joystickInput = TrackDrag(joystick.get(), stickDrag_, false);
+    steeringWheelInput = TrackDrag(steeringWheel.get(), kWheel, wheelDrag_, true).x;
+    joystickInput = TrackDrag(joystick.get(), kStick, stickDrag_, false);
 }
 
-Vec2 MobileControlPanel::TrackDrag(Node* element, Drag& drag, bool wheel) {
-    if (!Held(element)) {
+Vec2 MobileControlPanel::TrackDrag(Node* element, HoldSlot slot, Drag& drag, bool wheel) {
+    if (!Held(element, slot)) {
         drag = {};
         return Vec2(0.0f);
     }

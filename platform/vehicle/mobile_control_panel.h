@@ -5,6 +5,7 @@
 // Content without the UI elements can still drive it through the Set... operations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/core/component.h"
@@ -14,7 +15,9 @@
 
 namespace platform {
 
+class Button;
 class Node;
+class PointerTrigger;
 
 class MobileControlPanel : public Behaviour {
 public:
@@ -60,13 +63,26 @@ private:
         float lastAngle = 0.0f;  // degrees round the wheel's centre
         float turned = 0.0f;     // degrees turned since the press
     };
+    // A control's pointer trigger and button as found on its node, kept while the node has the
+    // same parent and that parent's parts stamp stands (no component of the node added or
+    // destroyed): the controls are asked about every frame.
+    struct HoldParts {
+        Ref<Node> node;
+        uint64_t stamp = 0;
+        Ref<PointerTrigger> trigger;
+        Ref<Button> button;
+    };
+    enum HoldSlot { kGas, kBrake, kLeft, kRight, kHandbrake, kWheel, kStick, kHoldSlots };
+
     void Refresh();
+    bool Held(Node* n, HoldSlot slot);
     // Follows the finger holding `element`; returns its offset in -1..1 (x right, y up), or for
     // the wheel the turn in -1..1 as x.
-    Vec2 TrackDrag(Node* element, Drag& drag, bool wheel);
+    Vec2 TrackDrag(Node* element, HoldSlot slot, Drag& drag, bool wheel);
 
     bool gasHeld_ = false, brakeHeld_ = false, leftHeld_ = false, rightHeld_ = false, handbrakeHeld_ = false;
     Drag wheelDrag_, stickDrag_;
+    std::array<HoldParts, kHoldSlots> holdParts_{};
 };
 
 }  // namespace platform

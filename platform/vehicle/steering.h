@@ -2,6 +2,8 @@
 // front wheels. Angles in degrees; positive steers right (a positive yaw).
 #pragma once
 
+#include "platform/math/math.h"
+
 namespace platform {
 
 // Largest wheel angle at `speedKmh`: `lowSpeedAngle` at rest, blending linearly down (or up) to
@@ -18,5 +20,13 @@ struct WheelAngles {
 // the same centre. `wheelBase` and `track` in metres; without a sensible geometry both get the
 // mean angle.
 WheelAngles AckermannAngles(float degrees, float wheelBase, float track);
+
+// math::AngleAxis(degrees, axis), the same bits, from math::AngleAxis(degrees, math::kUp) and
+// glm::normalize(axis): a turn about the world's up holds its half angle's cosine and sine as they
+// are, so one sine and cosine serve turns by that angle about other axes, and an axis normalised
+// once serves turns by other angles.
+inline Quat SameTurnAbout(Quat turnAboutUp, Vec3 normalizedAxis) {
+    return Quat(turnAboutUp.w, normalizedAxis * turnAboutUp.y);
+}
 
 }  // namespace platform

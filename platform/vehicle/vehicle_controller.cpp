@@ -122,11 +122,27 @@ RigidBody* VehicleController::rigidBody() const {
     return node() ? node()->GetComponent<RigidBody>() : nullptr;
 }
 
-AudioSource* VehicleController::audioSource(int slot) const {
-    Node* c = audio_.get();
-    if (!c || slot < 0 || slot >= c->childCount()) return nullptr;
-    Node* child = c->GetChild(slot);
+namespace {
+AudioSource* SourceOfChild(const Node* container, int slot) {
+    if (slot < 0 || slot >= container->childCount()) return nullptr;
+    Node* child = container->GetChild(slot);
     return child ? child->GetComponent<AudioSource>() : nullptr;
+}
+}  // namespace
+
+void VehicleController::RefreshSlotSources(const Node& container) const {
+    if (slotSourcesStamp_ == container.childPartsVersion()) return;
+    slotSourcesStamp_ = container.childPartsVersion();
+    for (int i = 0; i < kAudioSlotCount; ++i)
+        slotSources_[static_cast<size_t>(i)] = SourceOfChild(&container, i);
+}
+
+AudioSource* VehicleController::audioSource(int slot) const {
+    const Node* c = audio_.get();
+    if (!c) return nullptr;
+    if (slot < 0 || slot >= kAudioSlotCount) return SourceOfChild(c, slot);
+    RefreshSlotSources(*c);
+    return slotSources_[static_cast<size_t>(slot)].get();
 }
 
 void VehicleController::OnCreate() {
@@ -393,6 +409,7 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
     Node* car = node();
 
     const Vec3 up = car->up();
+    const Vec3 unitUp = glm::normalize(up);
     const Vec3 carFwd = car->forward();
     const float radius = std::max(wheelRadius, 0.05f);
     const float travel = std::max(suspensionDistance, 0.01f);
@@ -443,8 +460,11 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
     for (int i = 0; i < 4; ++i) {
         WheelState& w = wheels_[i];
         w.slip = 0.0f;
+        // The wheel's steer turns its visual in the car's frame and the tyre's heading in the
+        // world: one sine and cosine for both.
+        const Quat steerTurn = math::AngleAxis(w.steer, math::kUp);
         if (!w.grounded) {
-            PlaceWheelVisual(w, dt);
+            PlaceWheelVisual(w, steerTurn, dt);
             continue;
         }
         // The damper reads the body's motion over the ground rather than the change of the ray's
@@ -462,7 +482,7 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
         w.load = std::max(springForce, 0.0f);
 
         const Vec3 n = w.contactNormal;
-        const Vec3 steered = math::AngleAxis(w.steer, up) * carFwd;
+        const Vec3 steered = SameTurnAbout(steerTurn, unitUp) * carFwd;
         Vec3 fwd = steered - n * glm::dot(steered, n);
         if (glm::length(fwd) < 1e-4f) fwd = carFwd;
         fwd = glm::normalize(fwd);
@@ -504,14 +524,14 @@ void VehicleController::StepWheels(RigidBody& body, float dt, int driveDir, floa
 
         const Vec3 force = up * (w.load + antiRollForce[i]) + fwd * fx + side * fy;
         body.AddForceAtPosition(force, centre);
-        PlaceWheelVisual(w, dt);
+        PlaceWheelVisual(w, steerTurn, dt);
         // Rolling wheels turn with the ground.
         w.spin = math::WrapAngle360(w.spin + vLong / radius * dt * math::kRad2Deg);
     }
     skid_ = skid;
 }
 
-void VehicleController::PlaceWheelVisual(WheelState& w, float dt) {
+void VehicleController::PlaceWheelVisual(WheelState& w, Quat steerTurn, float dt) {
     Node* n = w.node.get();
     Node* car = node();
     if (!n || n == car) return;
@@ -522,8 +542,7 @@ void VehicleController::PlaceWheelVisual(WheelState& w, float dt) {
         const float spinRate = forwardSpeed_ / kMsToKmh / std::max(wheelRadius, 0.05f) * math::kRad2Deg;
         w.spin = math::WrapAngle360(w.spin + spinRate * 0.98f * dt);
     }
-    const Quat rot = car->rotation() * math::AngleAxis(w.steer, math::kUp) *
-                     math::AngleAxis(w.spin, math::kRight) * w.restRotation;
+    const Quat rot = car->rotation() * steerTurn * math::AngleAxis(w.spin, math::kRight) * w.restRotation;
     n->SetPositionAndRotation(centre, rot);
 }
 
@@ -563,8 +582,10 @@ void VehicleController::OnUpdate() {
 void VehicleController::UpdateAudio() {
     Node* container = audio_.get();
     if (!container || !container->activeInHierarchy()) return;
+    // Every slot's source as audioSource() gives it.
+    RefreshSlotSources(*container);
     AudioSource* sources[kAudioSlotCount];
-    for (int i = 0; i < kAudioSlotCount; ++i) sources[i] = audioSource(i);
+    for (int i = 0; i < kAudioSlotCount; ++i) sources[i] = slotSources_[static_cast<size_t>(i)].get();
     // Clip names set by content or code after creation still reach the sources.
     for (int i = 0; i < kAudioSlotCount; ++i)
         if (AudioSource* s = sources[i]; s && s->clip != ClipFor(i)) s->clip = ClipFor(i);

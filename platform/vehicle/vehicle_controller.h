@@ -208,11 +208,13 @@ private:
     void ReadDevices(float dt);
     void ApplyAutoReverse();
     void StepWheels(RigidBody& body, float dt, int driveDir, float brake, bool handbrake);
-    void PlaceWheelVisual(WheelState& w, float dt);
+    // `steerTurn`: the wheel's steer as math::AngleAxis(w.steer, math::kUp).
+    void PlaceWheelVisual(WheelState& w, Quat steerTurn, float dt);
     void ApplyAero(RigidBody& body);
     void DampInAir(RigidBody& body, float dt);
     void LimitSpeed(RigidBody& body);
     void UpdateAudio();
+    void RefreshSlotSources(const Node& container) const;
     void SyncDrivetrainSettings();
     const std::string& ClipFor(int slot) const;
 
@@ -232,6 +234,11 @@ private:
     float skid_ = 0.0f;
     DriverInput driver_;
     Ref<Node> audio_;
+    // The slots' sources as looked up in the container, kept while its parts stamp stands (no
+    // child added, removed, reordered or destroyed, no child's component added or destroyed):
+    // the sound's settings are written every frame.
+    mutable std::array<Ref<AudioSource>, kAudioSlotCount> slotSources_{};
+    mutable uint64_t slotSourcesStamp_ = 0;  // a node's parts stamp is never 0
     bool wasChangingGear_ = false;
     float lastThrottleAudio_ = 0.0f;
 };

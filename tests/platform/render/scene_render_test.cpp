@@ -284,6 +284,42 @@ TEST(RenderCamera, MapsBetweenWorldAndScreen) {
     EXPECT_NEAR(p.y, 300.0f, 0.05f);
 }
 
+// Each particle goes the step its own age reaches the lifetime, however the bursts, the steps and
+// the lifetime itself vary: the ones left are exactly those younger than it, in the order they came.
+TEST(RenderParticles, ParticlesGoWhenTheirOwnAgeReachesTheLifetime) {
+    Engine engine;
+    ParticleEmitter* e = AddEmitter(engine, "Dust", [](Node&, ParticleEmitter& e) {
+        e.playOnEnable = false;
+        e.seed = 3;
+        e.startSize = 0;
+        e.endSize = 1;  // a particle's size is its age over the lifetime
+    });
+    struct Step {
+        int emit;
+        float dt, lifetime;
+    };
+    const Step steps[] = {{4, 0.1f, 1.0f},  {2, 0.25f, 1.0f}, {0, 0.3f, 1.0f},  {3, 0.05f, 1.0f},
+                          {1, 0.3f, 1.0f},  {0, 0.1f, 0.6f},  {5, 0.2f, 0.6f},  {0, 0.15f, 0.6f},
+                          {2, 0.01f, 2.0f}, {0, 0.5f, 2.0f},  {0, 0.25f, 0.3f}, {3, 0.1f, 0.3f},
+                          {0, 0.35f, 0.3f}, {1, 1e-4f, 0.3f}};
+    std::vector<float> ages;  // the emitter's particles' ages as plain sums, oldest first
+    for (const Step& s : steps) {
+        e->Emit(s.emit);
+        ages.insert(ages.end(), static_cast<size_t>(s.emit), 0.0f);
+        e->lifetime = s.lifetime;
+        e->Simulate(s.dt);
+        std::vector<float> kept;
+        for (float& a : ages)
+            if ((a += s.dt) < s.lifetime) kept.push_back(a);
+        ages = kept;
+        ParticleBatch b;
+        e->Fill(b);
+        ASSERT_EQ(b.particles.size(), ages.size());
+        for (size_t i = 0; i < ages.size(); ++i)
+            EXPECT_FLOAT_EQ(b.particles[i].size, ages[i] / s.lifetime) << i;
+    }
+}
+
 TEST(RenderParticles, EmitterBurstsStreamsAndFades) {
     Engine engine;
     ParticleEmitter* e = AddEmitter(engine, "Sparks", [](Node& n, ParticleEmitter& e) {

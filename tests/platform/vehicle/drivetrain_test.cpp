@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/vehicle/steering.h"
 
 using namespace platform;
@@ -173,4 +175,20 @@ TEST(Steering, AckermannTurnsTheInnerWheelMore) {
     const WheelAngles none = AckermannAngles(10.0f, 0.0f, 1.6f);
     EXPECT_FLOAT_EQ(none.left, 10.0f);
     EXPECT_FLOAT_EQ(none.right, 10.0f);
+}
+
+// The wheels and the opponents' ray fan turn by one angle about several axes from one sine and
+// cosine: the turns must be AngleAxis's to the bit, signs of zero included.
+TEST(Steering, SameTurnAboutGivesAngleAxisBitForBit) {
+    const float angles[] = {0.0f, -0.0f, 7.0f, -7.0f, 25.0f, -90.0f, 179.99f, 1e-6f, -33.3f, 720.5f};
+    const Vec3 axes[] = {math::kUp,           {0.0f, -1.0f, 0.0f}, {0.02f, 0.9996f, -0.01f},
+                         {0.3f, 0.9f, -0.1f}, {-0.0f, 1.0f, 0.0f}, {1e-3f, 1.0001f, 2e-3f},
+                         {5.0f, 0.0f, 0.0f}};
+    for (const float a : angles)
+        for (const Vec3& axis : axes) {
+            const Quat want = math::AngleAxis(a, axis);
+            const Quat got = SameTurnAbout(math::AngleAxis(a, math::kUp), glm::normalize(axis));
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << a << " about " << axis.x << ", " << axis.y << ", " << axis.z;
+        }
 }

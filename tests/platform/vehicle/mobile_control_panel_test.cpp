@@ -145,3 +145,30 @@ TEST_F(Panel, ContentCanHoldTheControlsThroughActions) {
     t->FindOperation("ReleaseAll")->invoke(panel, FieldValue());
     EXPECT_FALSE(panel->State().brake);
 }
+
+// The panel keeps each control's trigger between frames; a control's parts changed, or another
+// node made the control, are seen at once.
+TEST_F(Panel, ControlsChangedUnderAFingerAreSeenAtOnce) {
+    Node* gas = panel->gasButton.get();
+    Touch(1, {1160, 660});
+    EXPECT_TRUE(panel->State().gas);
+    // The trigger taken off and a new one put on: the next finger on it holds the new one.
+    Engine::Destroy(gas->GetComponent<PointerTrigger>());
+    EXPECT_FALSE(panel->State().gas);
+    engine.Frame();
+    gas->AddComponent<PointerTrigger>();
+    Touch(2, {1170, 670});
+    EXPECT_TRUE(panel->State().gas);
+    // Another node as the gas pedal: its own trigger counts, not the one a finger holds.
+    panel->gasButton = panel->brakeButton;
+    EXPECT_FALSE(panel->State().gas);
+    Touch(3, {960, 680});  // brake
+    EXPECT_TRUE(panel->State().gas);
+    EXPECT_TRUE(panel->State().brake);
+    // Back to the first node, held all along by finger 2.
+    panel->gasButton = gas;
+    InputFeed::TouchUp(3);
+    engine.Frame();
+    EXPECT_TRUE(panel->State().gas);
+    EXPECT_FALSE(panel->State().brake);
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/registry.h"
@@ -337,6 +339,53 @@ TEST_F(CarOnFlatGround, SoundContainerHoldsTheSourcesInTheirOrder) {
     container->SetActive(true);
     Seconds(0.1f);
     EXPECT_TRUE(low->IsPlaying());
+}
+
+// The car keeps each slot's source between frames: after every kind of change to the container's
+// children and their components it still answers as a fresh look at the container would.
+TEST_F(CarOnFlatGround, SoundSlotsFollowChangesToTheContainer) {
+    Node* container = vc->audioContainer();
+    ASSERT_NE(container, nullptr);
+    Node* spare = engine.CreateNode("Spare");
+    auto fresh = [&](int slot) -> AudioSource* {
+        if (slot < 0 || slot >= container->childCount()) return nullptr;
+        Node* child = container->GetChild(slot);
+        return child ? child->GetComponent<AudioSource>() : nullptr;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"a child put in front",
+         [&] {
+             container->CreateChild("Extra")->AddComponent<AudioSource>()->clip = "extra";
+             container->GetChild(container->childCount() - 1)->SetSiblingIndex(0);
+         }},
+        {"a slot's source destroyed",
+         [&] { Engine::Destroy(container->GetChild(3)->GetComponent<AudioSource>()); }},
+        {"a second source on that slot", [&] { container->GetChild(3)->AddComponent<AudioSource>(); }},
+        {"a slot's node destroyed", [&] { Engine::Destroy(container->GetChild(5)); }},
+        {"a slot's node moved out", [&] { container->GetChild(0)->SetParent(spare); }},
+        {"a node moved in", [&] { spare->GetChild(0)->SetParent(container); }},
+        {"a source added to a plain child",
+         [&] {
+             Node* plain = container->CreateChild("Plain");
+             plain->SetSiblingIndex(1);
+             engine.Frame();
+             plain->AddComponent<AudioSource>();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        for (int pass = 0; pass < 2; ++pass) {  // as changed, and after a frame has passed
+            for (int slot = -1; slot <= VehicleController::kAudioSlotCount + 2; ++slot)
+                EXPECT_EQ(vc->audioSource(slot), fresh(slot)) << "slot " << slot << ", pass " << pass;
+            engine.Frame();
+        }
+    }
 }
 
 TEST_F(CarOnFlatGround, CrashSoundsPickTheirStrengthFromTheImpact) {
