@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -246,19 +247,26 @@ struct Walk {
         hi.setMax(b);
         // Bullet's walk follows the path through boxes grown by the ball's: this one holds all of them.
         const btVector3 grow(reach, reach, reach);
-        const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
+        const btVector3 boxLo = lo - grow, boxHi = hi + grow;
+        const __m128 qlo = _mm_loadu_ps(&boxLo.x()), qhi = _mm_loadu_ps(&boxHi.x());
+        // As btDbvt's Intersect of boxes (every bound compared, so a NaN never meets), three lanes at once.
+        auto meets = [qlo, qhi](const btDbvtNode* n) {
+            const __m128 nlo = _mm_loadu_ps(&n->volume.Mins().x()), nhi = _mm_loadu_ps(&n->volume.Maxs().x());
+            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(nlo, qhi), _mm_cmpge_ps(nhi, qlo))) & 7) == 7;
+        };
         constexpr int kDepth = 128;
         const btDbvtNode* local[kDepth];
         std::vector<const btDbvtNode*> more;  // only for a tree deeper than the local stack
         const btDbvtNode** stack = local;
         int room = kDepth;
         for (const btDbvt& tree : broadphase.m_sets) {
-            if (!tree.m_root) continue;
+            if (!tree.m_root || !meets(tree.m_root)) continue;
             int depth = 0;
             stack[depth++] = tree.m_root;
+            // Nodes are met before they go on the stack, so the same leaves come off it in the
+            // same order as when each is met as it comes off.
             while (depth > 0) {
                 const btDbvtNode* node = stack[--depth];
-                if (!Intersect(node->volume, box)) continue;
                 if (node->isinternal()) {
                     if (depth + 2 > room) {
                         if (stack == local) more.assign(local, local + depth);
@@ -266,8 +274,10 @@ struct Walk {
                         more.resize(static_cast<size_t>(room));
                         stack = more.data();
                     }
-                    stack[depth++] = node->childs[0];
-                    stack[depth++] = node->childs[1];
+                    const btDbvtNode* first = node->childs[0];
+                    const btDbvtNode* second = node->childs[1];
+                    if (meets(first)) stack[depth++] = first;
+                    if (meets(second)) stack[depth++] = second;
                     continue;
                 }
                 // Bullet's sweep passes over everything once a hit at the very start is known.
