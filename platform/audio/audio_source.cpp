@@ -76,11 +76,7 @@ void AudioSource::Sync(std::vector<Mixer::ParamsChange>* batch) {
     Send(m, batch);
 }
 
-void AudioSource::SyncAll(const std::vector<AudioSource*>& sources, std::vector<Mixer::ParamsChange>& batch) {
-    for (AudioSource* s : sources) s->Sync(&batch);
-}
-
-void AudioSource::NewClip(Mixer& m) {
+[[gnu::cold, gnu::noinline]] void AudioSource::NewClip(Mixer& m) {
     // A new clip stops what was playing; the next Play starts it.
     clipName_ = clip;
     clip_ = clip.empty() ? nullptr : system_->FindClip(clip);
@@ -137,6 +133,12 @@ void AudioSource::Send(Mixer& m, std::vector<Mixer::ParamsChange>* batch) {
         m.SetParams(voice_, p);
     sent_ = p;
     sentValid_ = true;
+}
+
+// One loop with each source's look at its fields inline: about two dozen sources a frame.
+[[gnu::flatten]] void AudioSource::SyncAll(const std::vector<AudioSource*>& sources,
+                                           std::vector<Mixer::ParamsChange>& batch) {
+    for (AudioSource* s : sources) s->Sync(&batch);
 }
 
 void AudioSource::ReleaseVoice() {

@@ -156,7 +156,9 @@ void Mixer::SetParams(VoiceId id, const VoiceParams& in) {
     ApplyParams(id, in, kAllFields);
 }
 
-void Mixer::SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener) {
+// A frame's changes in one loop, each taken inline.
+[[gnu::flatten]] void Mixer::SetParams(const std::vector<ParamsChange>& changes,
+                                       const ListenerPose* listener) {
     if (changes.empty() && !listener) return;
     std::lock_guard lock(mutex_);
     if (listener) ApplyListener(*listener);
@@ -187,7 +189,7 @@ void Mixer::ApplyParams(VoiceId id, const VoiceParams& in, unsigned fields) {
         if (Finite(in.position))
             p.position = in.position;
         else
-            LogWarning("Mixer: non-finite voice position ignored");
+            WarnNonFinite("voice position");
     }
     p.mute = in.mute;
     p.loop = in.loop;
