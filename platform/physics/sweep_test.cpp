@@ -386,7 +386,8 @@ struct Walk {
         const btTransform& pose = object->getWorldTransform();
         if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
             const auto& concave = *static_cast<const btConcaveShape*>(shape);
-            if (query.WantsPart(object, -1) && ConcaveNear(concave, pose, a, b, ball.getRadius()) &&
+            // A mesh (the ground) is nearly always wanted and seldom near the path: nearness is asked first.
+            if (ConcaveNear(concave, pose, a, b, ball.getRadius()) && query.WantsPart(object, -1) &&
                 BulletMeets(leaf))
                 Concave(object, concave, pose);
         } else if (ObjectNear(query, object, *shape, pose, a, b, reach) && BulletMeets(leaf)) {
