@@ -1,5 +1,9 @@
 #include "platform/audio/audio_source.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -8,20 +12,6 @@ namespace platform {
 
 AudioSource::~AudioSource() {
     ReleaseVoice();
-}
-
-VoiceParams AudioSource::Params() const {
-    VoiceParams p;
-    p.volume = volume;
-    p.mute = mute;
-    p.loop = loop;
-    p.pitch = pitch;
-    p.pan = panStereo;
-    p.spatialBlend = spatialBlend;
-    p.minDistance = minDistance;
-    p.maxDistance = maxDistance;
-    if (node()) p.position = node()->position();
-    return p;
 }
 
 void AudioSource::Play() {
@@ -81,37 +71,74 @@ double AudioSource::time() const {
 void AudioSource::Sync(std::vector<Mixer::ParamsChange>* batch) {
     if (!system_) return;
     Mixer& m = system_->mixer();
-    if (clip != clipName_) {
-        // A new clip stops what was playing; the next Play starts it.
-        clipName_ = clip;
-        clip_ = clip.empty() ? nullptr : system_->FindClip(clip);
-        if (!clip_ && !clip.empty())
-            LogWarning("AudioSource on '" + name() + "': no clip named '" + clip + "'");
-        m.SetClip(voice_, clip_);
-    }
+    if (clip != clipName_) [[unlikely]]
+        NewClip(m);
     Send(m, batch);
+}
+
+[[gnu::cold, gnu::noinline]] void AudioSource::NewClip(Mixer& m) {
+    // A new clip stops what was playing; the next Play starts it.
+    clipName_ = clip;
+    clip_ = clip.empty() ? nullptr : system_->FindClip(clip);
+    if (!clip_ && !clip.empty()) LogWarning("AudioSource on '" + name() + "': no clip named '" + clip + "'");
+    m.SetClip(voice_, clip_);
 }
 
 namespace {
 
-// Exact comparison: a NaN never matches, so the mixer still sees (and reports) it every time.
-bool Same(const VoiceParams& a, const VoiceParams& b) {
-    return a.volume == b.volume && a.mute == b.mute && a.loop == b.loop && a.pitch == b.pitch &&
-           a.pan == b.pan && a.spatialBlend == b.spatialBlend && a.position == b.position &&
-           a.minDistance == b.minDistance && a.maxDistance == b.maxDistance;
+inline bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Of the fields of `now`, those the mixer would not take as it holds them: not the same bits as
+// `before` (a zero's sign too), or not finite (the mixer reports those each time it is handed them).
+unsigned Differing(const VoiceParams& now, const VoiceParams& before) {
+    auto differs = [](float a, float b) { return !SameBits(a, b) || !std::isfinite(a); };
+    unsigned f = 0;
+    if (differs(now.volume, before.volume)) f |= Mixer::kVolumeField;
+    if (differs(now.pitch, before.pitch)) f |= Mixer::kPitchField;
+    if (differs(now.pan, before.pan)) f |= Mixer::kPanField;
+    if (differs(now.spatialBlend, before.spatialBlend)) f |= Mixer::kSpatialBlendField;
+    if (differs(now.minDistance, before.minDistance) || differs(now.maxDistance, before.maxDistance))
+        f |= Mixer::kDistanceFields;
+    if (differs(now.position.x, before.position.x) || differs(now.position.y, before.position.y) ||
+        differs(now.position.z, before.position.z))
+        f |= Mixer::kPositionField;
+    return f;
 }
 
 }  // namespace
 
 void AudioSource::Send(Mixer& m, std::vector<Mixer::ParamsChange>* batch) {
-    const VoiceParams p = Params();
-    if (sentValid_ && Same(p, sent_)) return;
+    const Vec3 at = node() ? node()->position() : Vec3(0.0f);
+    // Exact comparison: a NaN never matches, so the mixer still sees (and reports) it every time.
+    if (sentValid_ && volume == sent_.volume && pitch == sent_.pitch && at == sent_.position &&
+        mute == sent_.mute && loop == sent_.loop && panStereo == sent_.pan &&
+        spatialBlend == sent_.spatialBlend && minDistance == sent_.minDistance &&
+        maxDistance == sent_.maxDistance)
+        return;
+    VoiceParams p;
+    p.volume = volume;
+    p.mute = mute;
+    p.loop = loop;
+    p.pitch = pitch;
+    p.pan = panStereo;
+    p.spatialBlend = spatialBlend;
+    p.position = at;
+    p.minDistance = minDistance;
+    p.maxDistance = maxDistance;
     if (batch)
-        batch->push_back({voice_, p});
+        batch->push_back({voice_, p, sentValid_ ? Differing(p, sent_) : Mixer::kAllFields});
     else
         m.SetParams(voice_, p);
     sent_ = p;
     sentValid_ = true;
+}
+
+// One loop with each source's look at its fields inline: about two dozen sources a frame.
+[[gnu::flatten]] void AudioSource::SyncAll(const std::vector<AudioSource*>& sources,
+                                           std::vector<Mixer::ParamsChange>& batch) {
+    for (AudioSource* s : sources) s->Sync(&batch);
 }
 
 void AudioSource::ReleaseVoice() {

@@ -40,6 +40,9 @@ public:
     double time() const;
     // The clip being played (or last played); null before the first Play.
     ClipPtr playingClip() const { return clip_; }
+    // The mixer's voice this source plays through; none until the first Play, and after a stop by
+    // disabling.
+    VoiceId voice() const { return voice_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -47,11 +50,13 @@ public:
 
 private:
     friend class AudioSystem;
-    VoiceParams Params() const;
     // Copies the fields into the voice; a new clip name stops the sound, as the mixer does. With
     // `batch`, changed fields are added to it for the caller to hand the mixer, instead of sent.
     void Sync(std::vector<Mixer::ParamsChange>* batch = nullptr);
+    // Sync of each source, their changes added to `batch` (the frame's walk in one loop).
+    static void SyncAll(const std::vector<AudioSource*>& sources, std::vector<Mixer::ParamsChange>& batch);
     void Send(Mixer& m, std::vector<Mixer::ParamsChange>* batch = nullptr);  // the fields, when they changed
+    void NewClip(Mixer& m);
     void ReleaseVoice();
 
     AudioSystem* system_ = nullptr;  // set while a voice is held

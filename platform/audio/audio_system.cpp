@@ -78,7 +78,7 @@ void AudioSystem::OnAfterLateUpdate() {
     changes_.clear();
     ListenerPose pose;
     const bool listening = ListenerPoseNow(pose);
-    for (AudioSource* s : sources_) s->Sync(&changes_);
+    AudioSource::SyncAll(sources_, changes_);
     mixer_.SetParams(changes_, listening ? &pose : nullptr);
 }
 

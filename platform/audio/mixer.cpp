@@ -94,11 +94,17 @@ void Mixer::ReleaseVoice(VoiceId id) {
     }
 }
 
+namespace {
+[[gnu::cold, gnu::noinline]] void WarnReleased(const char* what) {
+    LogWarning(std::string("Mixer: ") + what + " on a released voice");
+}
+}  // namespace
+
 Mixer::Voice* Mixer::Lookup(VoiceId id, const char* what) {
     if (!id.valid()) return nullptr;  // "no voice" is a normal state for a source without one
     if (id.index >= voices_.size() || !voices_[id.index].inUse ||
-        voices_[id.index].generation != id.generation) {
-        LogWarning(std::string("Mixer: ") + what + " on a released voice");
+        voices_[id.index].generation != id.generation) [[unlikely]] {
+        WarnReleased(what);
         return nullptr;
     }
     return &voices_[id.index];
@@ -147,36 +153,46 @@ ClipPtr Mixer::clip(VoiceId id) const {
 
 void Mixer::SetParams(VoiceId id, const VoiceParams& in) {
     std::lock_guard lock(mutex_);
-    ApplyParams(id, in);
+    ApplyParams(id, in, kAllFields);
 }
 
-void Mixer::SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener) {
+// A frame's changes in one loop, each taken inline.
+[[gnu::flatten]] void Mixer::SetParams(const std::vector<ParamsChange>& changes,
+                                       const ListenerPose* listener) {
     if (changes.empty() && !listener) return;
     std::lock_guard lock(mutex_);
     if (listener) ApplyListener(*listener);
-    for (const ParamsChange& c : changes) ApplyParams(c.id, c.params);
+    for (const ParamsChange& c : changes) ApplyParams(c.id, c.params, c.fields);
 }
 
-void Mixer::ApplyParams(VoiceId id, const VoiceParams& in) {
+void Mixer::ApplyParams(VoiceId id, const VoiceParams& in, unsigned fields) {
     Voice* v = Lookup(id, "SetParams");
     if (!v) return;
     VoiceParams& p = v->params;
-    p.volume = Sane(in.volume, p.volume, 0.0f, 1.0f, "volume");
-    const float pitch = Sane(in.pitch, p.pitch, 0.0f, kMaxPitch, "pitch");
-    const bool retime = pitch != p.pitch;
-    p.pitch = pitch;
-    p.pan = Sane(in.pan, p.pan, -1.0f, 1.0f, "pan");
-    p.spatialBlend = Sane(in.spatialBlend, p.spatialBlend, 0.0f, 1.0f, "spatial blend");
-    p.minDistance = Sane(in.minDistance, p.minDistance, 0.001f, 1e9f, "min distance");
-    p.maxDistance =
-        std::max(p.minDistance, Sane(in.maxDistance, p.maxDistance, 0.001f, 1e9f, "max distance"));
-    if (Finite(in.position))
-        p.position = in.position;
-    else
-        LogWarning("Mixer: non-finite voice position ignored");
+    // A field left out holds what it was last handed, so taking it again would change nothing.
+    if (fields & kVolumeField) p.volume = Sane(in.volume, p.volume, 0.0f, 1.0f, "volume");
+    if (fields & kPitchField) {
+        const float pitch = Sane(in.pitch, p.pitch, 0.0f, kMaxPitch, "pitch");
+        const bool retime = pitch != p.pitch;
+        p.pitch = pitch;
+        if (retime) Retime(*v);  // the clip frames per output frame follow the pitch
+    }
+    if (fields & kPanField) p.pan = Sane(in.pan, p.pan, -1.0f, 1.0f, "pan");
+    if (fields & kSpatialBlendField)
+        p.spatialBlend = Sane(in.spatialBlend, p.spatialBlend, 0.0f, 1.0f, "spatial blend");
+    if (fields & kDistanceFields) {
+        p.minDistance = Sane(in.minDistance, p.minDistance, 0.001f, 1e9f, "min distance");
+        p.maxDistance =
+            std::max(p.minDistance, Sane(in.maxDistance, p.maxDistance, 0.001f, 1e9f, "max distance"));
+    }
+    if (fields & kPositionField) {
+        if (Finite(in.position))
+            p.position = in.position;
+        else
+            WarnNonFinite("voice position");
+    }
     p.mute = in.mute;
     p.loop = in.loop;
-    if (retime) Retime(*v);  // the clip frames per output frame follow the pitch
 }
 
 VoiceParams Mixer::params(VoiceId id) const {

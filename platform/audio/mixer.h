@@ -85,10 +85,21 @@ public:
     void SetParams(VoiceId id, const VoiceParams& params);
     // Several voices' settings under one lock (a frame's changed sources), each taken as
     // SetParams takes it, in order; with `listener`, the listener's pose first, as SetListener
-    // takes it.
+    // takes it. A change may name the fields it changes (`fields`, of ParamField): the others
+    // must hold what the voice was last handed for them, finite, and are not taken again.
+    enum ParamField : unsigned {
+        kVolumeField = 1u << 0,
+        kPitchField = 1u << 1,
+        kPanField = 1u << 2,
+        kSpatialBlendField = 1u << 3,
+        kDistanceFields = 1u << 4,  // minDistance and maxDistance: the one bounds the other
+        kPositionField = 1u << 5,
+        kAllFields = (1u << 6) - 1,  // mute and loop are always taken
+    };
     struct ParamsChange {
         VoiceId id;
         VoiceParams params;
+        unsigned fields = kAllFields;
     };
     void SetParams(const std::vector<ParamsChange>& changes, const ListenerPose* listener = nullptr);
     VoiceParams params(VoiceId id) const;
@@ -142,8 +153,8 @@ private:
     void AdvanceVoice(Voice& v, size_t frames) const;
     void Retime(Voice& v) const;  // with the lock held
 
-    void ApplyParams(VoiceId id, const VoiceParams& in);  // with the lock held
-    void ApplyListener(const ListenerPose& pose);         // with the lock held
+    void ApplyParams(VoiceId id, const VoiceParams& in, unsigned fields);  // with the lock held
+    void ApplyListener(const ListenerPose& pose);                          // with the lock held
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     std::vector<uint32_t> freeList_;

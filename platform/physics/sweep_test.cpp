@@ -7,6 +7,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +177,84 @@ struct AnyNear : btTriangleCallback {
     }
 };
 
+// The parts of Bullet's quantized tree the near test reads that it keeps to itself.
+struct TreeParts : btQuantizedBvh {
+    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
+};
+
+// Whether a triangle of `mesh` within the box [lo, hi] (the mesh's own space) is within reach of
+// the segment `test` holds: the triangles Bullet's walk of its quantized tree hands on for the box,
+// asked until one is near. False for a mesh without a quantized tree (`walked` stays false).
+bool MeshNear(const btBvhTriangleMeshShape& mesh, const btVector3& lo, const btVector3& hi,
+              const AnyNear& test, bool& walked) {
+    btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(mesh).getOptimizedBvh();
+    walked = tree && tree->isQuantized();
+    if (!walked) return false;
+    const int count = TreeParts::Count(*tree);
+    if (count <= 0) return false;
+    unsigned short qlo[3], qhi[3];
+    tree->quantizeWithClamp(qlo, lo, 0);
+    tree->quantizeWithClamp(qhi, hi, 1);
+#if defined(__SSE2__)
+    // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
+    // 0-2 ask lo <= the box's hi, lanes 3-5 the box's lo <= hi (a <= b being a - b == 0 in
+    // saturating arithmetic); the others always pass. Bullet's verdicts.
+    static_assert(sizeof(btQuantizedBvhNode) == 16);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i boxHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
+                                         static_cast<short>(qhi[2]), -1, -1, -1, -1, -1);
+    const __m128i boxLo = _mm_setr_epi16(0, 0, 0, static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
+                                         static_cast<short>(qlo[2]), 0, 0);
+    auto overlaps = [&](const btQuantizedBvhNode& node) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(q, boxHi), _mm_subs_epu16(boxLo, q));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF;
+    };
+#else
+    auto overlaps = [&](const btQuantizedBvhNode& node) {
+        return testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
+                                                     node.m_quantizedAabbMax) != 0;
+    };
+#endif
+    const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    const btStridingMeshInterface& meshes = *mesh.getMeshInterface();
+    const btVector3 scaling = meshes.getScaling();
+    for (int i = 0; i < count;) {
+        const btQuantizedBvhNode& node = nodes[i];
+        const bool meets = overlaps(node);
+        const bool leaf = node.isLeafNode();
+        if (leaf && meets) {
+            // The triangle as Bullet's walk hands it on.
+            const int part = node.getPartId(), index = node.getTriangleIndex();
+            const unsigned char *vertices, *indices;
+            int vertexCount, stride, indexStride, faceCount;
+            PHY_ScalarType vertexType, indexType;
+            meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
+                                                    indexStride, faceCount, indexType, part);
+            const unsigned char* face = indices + index * indexStride;
+            btVector3 triangle[3];
+            for (int j = 2; j >= 0; --j) {
+                const int v = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(face)[j]
+                              : indexType == PHY_INTEGER ? reinterpret_cast<const int*>(face)[j]
+                                                         : face[j];
+                if (vertexType == PHY_FLOAT) {
+                    const float* p = reinterpret_cast<const float*>(vertices + v * stride);
+                    triangle[j] =
+                        btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+                } else {
+                    const double* p = reinterpret_cast<const double*>(vertices + v * stride);
+                    triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
+                                            btScalar(p[2]) * scaling.getZ());
+                }
+            }
+            meshes.unLockReadOnlyVertexBase(part);
+            if (!SegmentFarFromTriangle(test.a, test.b, triangle, test.reach)) return true;
+        }
+        i += (meets || leaf) ? 1 : node.getEscapeIndex();
+    }
+    return false;
+}
+
 // Whether a concave shape may come within reach of the path from `a` to `b` (world space).
 bool ConcaveNear(const btConcaveShape& shape, const btTransform& pose, const btVector3& a, const btVector3& b,
                  btScalar radius) {
@@ -184,6 +265,12 @@ bool ConcaveNear(const btConcaveShape& shape, const btTransform& pose, const btV
     lo.setMin(test.b);
     hi.setMax(test.b);
     const btVector3 grow(reach, reach, reach);
+    if (shape.getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+        bool walked = false;
+        const bool near =
+            MeshNear(static_cast<const btBvhTriangleMeshShape&>(shape), lo - grow, hi + grow, test, walked);
+        if (walked) return near;
+    }
     shape.processAllTriangles(&test, lo - grow, hi + grow);
     return test.near;
 }
@@ -246,19 +333,31 @@ struct Walk {
         hi.setMax(b);
         // Bullet's walk follows the path through boxes grown by the ball's: this one holds all of them.
         const btVector3 grow(reach, reach, reach);
-        const btDbvtVolume box = btDbvtVolume::FromMM(lo - grow, hi + grow);
+        const btVector3 boxLo = lo - grow, boxHi = hi + grow;
+#if defined(__SSE2__)
+        const __m128 qlo = _mm_loadu_ps(&boxLo.x()), qhi = _mm_loadu_ps(&boxHi.x());
+        // As btDbvt's Intersect of boxes (every bound compared, so a NaN never meets), three lanes at once.
+        auto meets = [qlo, qhi](const btDbvtNode* n) {
+            const __m128 nlo = _mm_loadu_ps(&n->volume.Mins().x()), nhi = _mm_loadu_ps(&n->volume.Maxs().x());
+            return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(nlo, qhi), _mm_cmpge_ps(nhi, qlo))) & 7) == 7;
+        };
+#else
+        const btDbvtVolume box = btDbvtVolume::FromMM(boxLo, boxHi);
+        auto meets = [&box](const btDbvtNode* n) { return Intersect(n->volume, box); };
+#endif
         constexpr int kDepth = 128;
         const btDbvtNode* local[kDepth];
         std::vector<const btDbvtNode*> more;  // only for a tree deeper than the local stack
         const btDbvtNode** stack = local;
         int room = kDepth;
         for (const btDbvt& tree : broadphase.m_sets) {
-            if (!tree.m_root) continue;
+            if (!tree.m_root || !meets(tree.m_root)) continue;
             int depth = 0;
             stack[depth++] = tree.m_root;
+            // Nodes are met before they go on the stack, so the same leaves come off it in the
+            // same order as when each is met as it comes off.
             while (depth > 0) {
                 const btDbvtNode* node = stack[--depth];
-                if (!Intersect(node->volume, box)) continue;
                 if (node->isinternal()) {
                     if (depth + 2 > room) {
                         if (stack == local) more.assign(local, local + depth);
@@ -266,8 +365,10 @@ struct Walk {
                         more.resize(static_cast<size_t>(room));
                         stack = more.data();
                     }
-                    stack[depth++] = node->childs[0];
-                    stack[depth++] = node->childs[1];
+                    const btDbvtNode* first = node->childs[0];
+                    const btDbvtNode* second = node->childs[1];
+                    if (meets(first)) stack[depth++] = first;
+                    if (meets(second)) stack[depth++] = second;
                     continue;
                 }
                 // Bullet's sweep passes over everything once a hit at the very start is known.
@@ -285,7 +386,8 @@ struct Walk {
         const btTransform& pose = object->getWorldTransform();
         if (shape->isConcave() && shape->getShapeType() != STATIC_PLANE_PROXYTYPE) {
             const auto& concave = *static_cast<const btConcaveShape*>(shape);
-            if (query.WantsPart(object, -1) && ConcaveNear(concave, pose, a, b, ball.getRadius()) &&
+            // A mesh (the ground) is nearly always wanted and seldom near the path: nearness is asked first.
+            if (ConcaveNear(concave, pose, a, b, ball.getRadius()) && query.WantsPart(object, -1) &&
                 BulletMeets(leaf))
                 Concave(object, concave, pose);
         } else if (ObjectNear(query, object, *shape, pose, a, b, reach) && BulletMeets(leaf)) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
@@ -343,3 +346,136 @@ TEST_F(AudioSourceTest, SynthesisedClipKeepsTimeWithoutSamplesOnTheNullDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+VoiceParams FieldsOf(const AudioSource& s) {
+    VoiceParams p;
+    p.volume = s.volume;
+    p.mute = s.mute;
+    p.loop = s.loop;
+    p.pitch = s.pitch;
+    p.pan = s.panStereo;
+    p.spatialBlend = s.spatialBlend;
+    p.position = s.node()->position();
+    p.minDistance = s.minDistance;
+    p.maxDistance = s.maxDistance;
+    return p;
+}
+
+bool SameAsHandedBefore(const VoiceParams& a, const VoiceParams& b) {
+    return a.volume == b.volume && a.mute == b.mute && a.loop == b.loop && a.pitch == b.pitch &&
+           a.pan == b.pan && a.spatialBlend == b.spatialBlend && a.position == b.position &&
+           a.minDistance == b.minDistance && a.maxDistance == b.maxDistance;
+}
+
+std::vector<uint32_t> Bits(const VoiceParams& p) {
+    std::vector<uint32_t> out;
+    for (float f : {p.volume, p.pitch, p.pan, p.spatialBlend, p.position.x, p.position.y, p.position.z,
+                    p.minDistance, p.maxDistance})
+        out.push_back(std::bit_cast<uint32_t>(f));
+    out.push_back(p.mute);
+    out.push_back(p.loop);
+    return out;
+}
+
+}  // namespace
+
+// Each frame a source's changed settings reach its voice bit for bit as if every setting had been
+// handed over again whenever any changed (and the mixer reports the same), through moves, clamped
+// and non-finite fields, a zero's sign and the near limit bounding the far one.
+TEST_F(AudioSourceTest, ChangedFieldsLeaveTheVoiceAsAWholeHandOverWould) {
+    AudioSource* a = Source("dc", false, Vec3(1, 0, 0));
+    AudioSource* b = Source("half", false, Vec3(0, 0, 3));
+    for (AudioSource* s : {a, b}) {
+        s->loop = true;
+        s->spatialBlend = 0.5f;
+        s->Play();
+    }
+    Mixer plain;
+    const VoiceId plainVoice[2] = {plain.CreateVoice(), plain.CreateVoice()};
+    VoiceParams handed[2] = {FieldsOf(*a), FieldsOf(*b)};
+    plain.SetParams(plainVoice[0], handed[0]);
+    plain.SetParams(plainVoice[1], handed[1]);
+
+    struct Step {
+        const char* label;
+        std::function<void(AudioSource&, AudioSource&)> change;
+    };
+    const Step steps[] = {
+        {"nothing", [](AudioSource&, AudioSource&) {}},
+        {"moved",
+         [](AudioSource& x, AudioSource&) {
+             x.node()->SetPosition({2, 0, 0});
+         }},
+        {"quieter", [](AudioSource& x, AudioSource&) { x.volume = 0.0f; }},
+        {"negative zero alone", [](AudioSource& x, AudioSource&) { x.volume = -0.0f; }},
+        {"negative zero and a move",
+         [](AudioSource& x, AudioSource&) {
+             x.node()->SetPosition({3, 0, 0});
+         }},
+        {"clamped",
+         [](AudioSource& x, AudioSource& y) {
+             x.pitch = 9.0f;
+             y.panStereo = -3.0f;
+             y.spatialBlend = 2.0f;
+         }},
+        {"near past far",
+         [](AudioSource& x, AudioSource&) {
+             x.minDistance = 50.0f;
+             x.maxDistance = 20.0f;
+         }},
+        {"far alone", [](AudioSource& x, AudioSource&) { x.maxDistance = 60.0f; }},
+        {"near alone", [](AudioSource& x, AudioSource&) { x.minDistance = 70.0f; }},
+        {"not a number", [](AudioSource&, AudioSource& y) { y.volume = NAN; }},
+        {"still not a number", [](AudioSource&, AudioSource&) {}},
+        {"infinite pitch",
+         [](AudioSource&, AudioSource& y) {
+             y.volume = 0.25f;
+             y.pitch = INFINITY;
+         }},
+        {"infinite pitch and a move",
+         [](AudioSource&, AudioSource& y) {
+             y.node()->SetPosition({0, 1, 3});
+         }},
+        {"infinite pitch alone", [](AudioSource&, AudioSource&) {}},
+        {"mute and loop",
+         [](AudioSource& x, AudioSource& y) {
+             x.mute = true;
+             y.loop = false;
+             y.pitch = 0.5f;
+         }},
+        {"both moved",
+         [](AudioSource& x, AudioSource& y) {
+             x.node()->SetPosition({-1, 0, 0});
+             y.node()->SetPosition({0, 0, -3});
+             x.panStereo = 0.25f;
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change(*a, *b);
+        size_t warned = 0, plainWarned = 0;
+        {
+            LogCapture log;
+            engine.Frame(kFrame);
+            warned = log.lines().size();
+        }
+        {
+            LogCapture log;
+            AudioSource* sources[2] = {a, b};
+            for (int i = 0; i < 2; ++i) {
+                const VoiceParams now = FieldsOf(*sources[i]);
+                if (SameAsHandedBefore(now, handed[i])) continue;
+                plain.SetParams(plainVoice[i], now);
+                handed[i] = now;
+            }
+            plainWarned = log.lines().size();
+        }
+        EXPECT_EQ(warned, plainWarned) << step.label;
+        EXPECT_EQ(Bits(audio().mixer().params(a->voice())), Bits(plain.params(plainVoice[0]))) << step.label;
+        EXPECT_EQ(Bits(audio().mixer().params(b->voice())), Bits(plain.params(plainVoice[1]))) << step.label;
+    }
+    EXPECT_EQ(audio().mixer().params(a->voice()).minDistance, 70.0f);
+    EXPECT_EQ(audio().mixer().params(a->voice()).maxDistance, 70.0f);
+    EXPECT_EQ(audio().mixer().params(b->voice()).pitch, 0.5f);
+}
