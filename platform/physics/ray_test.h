@@ -13,6 +13,9 @@ namespace platform::physics_detail {
 // compound, or -1 for an object of a single shape.
 struct RayQuery : btCollisionWorld::RayResultCallback {
     virtual bool WantsPart(const btCollisionObject* object, int index) const = 0;
+    // Whether the query keeps only the nearest hit, each hit it is handed becoming its fraction (or
+    // every hit of one object refused alike): a mesh may then hand it its nearest triangle alone.
+    bool nearestOnly = false;
 };
 
 // Where the segment from `from` to `to` (in the box's own space) enters the box of half extents
@@ -27,6 +30,14 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& h
 // nearest hit as Bullet's walk. False (nothing walked) when the mesh has no quantized tree.
 bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
               btScalar fullLength, btTriangleRaycastCallback& hits);
+
+struct MeshGrid;
+
+// The nearest triangle hit along the segment from `a` to `end` found through the mesh's grid, handed
+// to `hits` alone: the same triangle, fraction and normal as the last one WalkMesh would hand it. False
+// (nothing walked) when the mesh has no quantized tree or the segment is not finite.
+bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, const btVector3& a,
+                  const btVector3& end, btScalar fullLength, btTriangleRaycastCallback& hits);
 
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
 void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to, RayQuery& query);

@@ -1,0 +1,165 @@
+#include "platform/physics/mesh_grid.h"
+
+#include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::physics_detail {
+
+namespace {
+
+// Below this many triangles the tree walk is about as quick.
+constexpr int kMinTriangles = 32;
+// Listings per triangle and per occupied cell past which the grid stops paying.
+constexpr double kMaxListingsPerTriangle = 12;
+constexpr double kMaxListingsPerCell = 24;
+constexpr long long kMaxCells = 1 << 20;
+
+// The parts of Bullet's quantized tree the build needs that it keeps to itself.
+struct TreeCorner : btQuantizedBvh {
+    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhAabbMin; }
+    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhQuantization; }
+};
+
+// Whether the triangle's x/z shadow, grown by `grow`, may meet the rectangle [rx0, rx1] x [rz0, rz1]:
+// not separated along an edge's normal (the caller has tried the rectangle's own axes). A degenerate
+// edge separates nothing, so the answer errs towards meeting.
+bool ShadowMeets(const btVector3 (&v)[3], btScalar grow, btScalar rx0, btScalar rz0, btScalar rx1,
+                 btScalar rz1) {
+    for (int e = 0; e < 3; ++e) {
+        const btVector3 &p = v[e], &q = v[(e + 1) % 3], &o = v[(e + 2) % 3];
+        const btScalar nx = -(q.z() - p.z()), nz = q.x() - p.x();
+        const btScalar reach = grow * (std::abs(nx) + std::abs(nz));  // grown along the normal
+        const btScalar edge = nx * p.x() + nz * p.z(), third = nx * o.x() + nz * o.z();
+        const btScalar lo = std::min(edge, third) - reach, hi = std::max(edge, third) + reach;
+        const btScalar c0 = nx * rx0 + nz * rz0, c1 = nx * rx1 + nz * rz0;
+        const btScalar c2 = nx * rx0 + nz * rz1, c3 = nx * rx1 + nz * rz1;
+        if (std::max(std::max(c0, c1), std::max(c2, c3)) < lo ||
+            std::min(std::min(c0, c1), std::min(c2, c3)) > hi)
+            return false;
+    }
+    return true;
+}
+
+btScalar Extent(const MeshGrid::Triangle& t) {
+    const btVector3 size = t.hi - t.lo;
+    return std::max({size.x(), size.y(), size.z()});
+}
+
+}  // namespace
+
+std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
+    auto& shape = const_cast<btBvhTriangleMeshShape&>(mesh);
+    btOptimizedBvh* tree = shape.getOptimizedBvh();
+    const btStridingMeshInterface* meshes = shape.getMeshInterface();
+    if (!tree || !tree->isQuantized() || !meshes) return nullptr;
+    const QuantizedNodeArray& nodes = tree->getQuantizedNodeArray();
+    const btVector3& base = TreeCorner::Min(*tree);
+    const btVector3& scale = TreeCorner::Scale(*tree);
+
+    auto grid = std::make_unique<MeshGrid>();
+    btScalar far = 0, shadowSum = 0;
+    for (int i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].isLeafNode()) continue;
+        Triangle t;
+        t.leaf = i;
+        t.part = nodes[i].getPartId();
+        t.index = nodes[i].getTriangleIndex();
+        FetchTriangle(*meshes, t.part, t.index, t.v);
+        for (int k = 0; k < 3; ++k) {
+            // As the walk unquantizes it: divided by the scale, then the corner added.
+            t.leafLo[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMin[k]) / scale[k] + base[k];
+            t.leafHi[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMax[k]) / scale[k] + base[k];
+            for (const btVector3& v : t.v) {
+                if (!std::isfinite(v[k])) return nullptr;
+                far = std::max(far, std::abs(v[k]));
+            }
+        }
+        grid->triangles.push_back(t);
+    }
+    const int count = static_cast<int>(grid->triangles.size());
+    if (count < kMinTriangles) return nullptr;
+    // A few dozen units in the last place of the farthest coordinate.
+    grid->margin = btScalar(1e-6) * (far + 1);
+    btScalar lo[2] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi[2] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+    for (Triangle& t : grid->triangles) {
+        const btVector3 centre = (t.v[0] + t.v[1] + t.v[2]) / btScalar(3);
+        t.lo = t.hi = t.v[0];
+        for (const btVector3& v : t.v) {
+            // Each corner of the accepted triangle lies 3/10000 further from the centroid.
+            const btVector3 out = v + (v - centre) * btScalar(4e-4);
+            t.lo.setMin(v);
+            t.lo.setMin(out);
+            t.hi.setMax(v);
+            t.hi.setMax(out);
+        }
+        const btVector3 slack(grid->margin, grid->margin, grid->margin);
+        t.lo -= slack;
+        t.hi += slack;
+        shadowSum += std::max(t.hi.x() - t.lo.x(), t.hi.z() - t.lo.z());
+        lo[0] = std::min(lo[0], t.lo.x());
+        lo[1] = std::min(lo[1], t.lo.z());
+        hi[0] = std::max(hi[0], t.hi.x());
+        hi[1] = std::max(hi[1], t.hi.z());
+    }
+    // Cells about half as wide as a triangle's shadow: a ray down meets few triangles, a ray along
+    // the ground steps over a couple of cells per triangle.
+    btScalar cell = std::max(btScalar(0.5) * shadowSum / btScalar(count), btScalar(1e-3) * (far + 1));
+    long long nx = 0, nz = 0;
+    for (;;) {
+        nx = std::max(static_cast<long long>(std::ceil((hi[0] - lo[0]) / cell)), 1LL);
+        nz = std::max(static_cast<long long>(std::ceil((hi[1] - lo[1]) / cell)), 1LL);
+        if (nx * nz <= kMaxCells) break;
+        cell *= 2;
+    }
+    grid->x0 = lo[0];
+    grid->z0 = lo[1];
+    grid->cell = cell;
+    grid->inverseCell = btScalar(1) / cell;
+    grid->nx = static_cast<int>(nx);
+    grid->nz = static_cast<int>(nz);
+    const size_t cells = static_cast<size_t>(nx * nz);
+
+    // A triangle is listed in every cell its grown shadow meets, the cell grown by the margin too.
+    const auto index = [&](btScalar p, btScalar origin, int n) {
+        return std::clamp(static_cast<int>(std::floor((p - origin) * grid->inverseCell)), 0, n - 1);
+    };
+    const auto forCells = [&](const Triangle& t, auto&& visit) {
+        const btScalar m = grid->margin;
+        const int x0 = index(t.lo.x() - m, grid->x0, grid->nx), x1 = index(t.hi.x() + m, grid->x0, grid->nx);
+        const int z0 = index(t.lo.z() - m, grid->z0, grid->nz), z1 = index(t.hi.z() + m, grid->z0, grid->nz);
+        const btScalar grow = Extent(t) * btScalar(4e-4) + m;
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                const btScalar rx0 = grid->x0 + x * cell - m, rx1 = grid->x0 + (x + 1) * cell + m;
+                const btScalar rz0 = grid->z0 + z * cell - m, rz1 = grid->z0 + (z + 1) * cell + m;
+                if (ShadowMeets(t.v, grow, rx0, rz0, rx1, rz1)) visit(static_cast<size_t>(z) * grid->nx + x);
+            }
+    };
+    // Two passes over the same listing: count, then fill, so each cell lists its triangles in leaf order.
+    std::vector<uint32_t> counts(cells + 1, 0);
+    grid->ylo.assign(cells, BT_LARGE_FLOAT);
+    grid->yhi.assign(cells, -BT_LARGE_FLOAT);
+    size_t listings = 0;
+    for (const Triangle& t : grid->triangles)
+        forCells(t, [&](size_t c) {
+            ++counts[c + 1];
+            ++listings;
+            grid->ylo[c] = std::min(grid->ylo[c], t.lo.y() - grid->margin);
+            grid->yhi[c] = std::max(grid->yhi[c], t.hi.y() + grid->margin);
+        });
+    size_t occupied = 0;
+    for (size_t c = 0; c < cells; ++c) occupied += counts[c + 1] > 0 ? 1 : 0;
+    if (listings > kMaxListingsPerTriangle * count || listings > kMaxListingsPerCell * occupied)
+        return nullptr;
+    for (size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
+    grid->first = counts;
+    grid->listed.resize(listings);
+    for (uint32_t slot = 0; slot < grid->triangles.size(); ++slot)
+        forCells(grid->triangles[slot], [&](size_t c) { grid->listed[counts[c]++] = slot; });
+    grid->seen.assign(grid->triangles.size(), 0);
+    return grid;
+}
+
+}  // namespace platform::physics_detail
