@@ -346,6 +346,20 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
 
 namespace {
 
+// Takes what Bullet's triangle test reports, for the grid walk to weigh.
+struct GridProbe : btTriangleRaycastCallback {
+    GridProbe() : btTriangleRaycastCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)) {}
+    btVector3 normal{0, 0, 0};
+    btScalar fraction = 0;
+    bool hit = false;
+    btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
+        normal = n;
+        fraction = f;
+        hit = true;
+        return f;
+    }
+};
+
 // Whether the tree walk would test the leaf `node` after a nearest hit at `seen`: its own two tests.
 [[gnu::noinline]] bool TreeWalkTests(const btOptimizedBvh& tree, const btQuantizedBvhNode& node,
                                      const btVector3& a, const btVector3& end, btScalar fullLength,
@@ -372,32 +386,22 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     const btVector3 e = end - a;
     const btScalar length = e.length();
     btVector3 inverse;
+#if defined(__SSE2__)
+    {
+        const __m128 e4 = _mm_setr_ps(e.x(), e.y(), e.z(), 1);
+        const __m128 flat = _mm_cmpeq_ps(e4, _mm_setzero_ps());
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1), _mm_or_ps(e4, _mm_and_ps(flat, _mm_set1_ps(1))));
+        _mm_storeu_ps(&inverse[0],
+                      _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(BT_LARGE_FLOAT)), _mm_andnot_ps(flat, inv)));
+    }
+#else
     for (int i = 0; i < 3; ++i) inverse[i] = e[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / e[i];
-    btScalar t0 = 0, t1 = 1;
-    const auto clip = [&](int i, btScalar lo, btScalar hi) {
-        if (e[i] == 0) return a[i] >= lo && a[i] <= hi;
-        btScalar ta = (lo - a[i]) * inverse[i], tb = (hi - a[i]) * inverse[i];
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        return t0 <= t1;
-    };
-    if (!clip(0, grid.x0, grid.x0 + btScalar(grid.nx) * grid.cell) ||
-        !clip(2, grid.z0, grid.z0 + btScalar(grid.nz) * grid.cell))
-        return true;
-
-    struct Probe : btTriangleRaycastCallback {
-        using btTriangleRaycastCallback::btTriangleRaycastCallback;
-        btVector3 normal{0, 0, 0};
-        btScalar fraction = 0;
-        bool hit = false;
-        btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
-            normal = n;
-            fraction = f;
-            hit = true;
-            return f;
-        }
-    } probe(hits.m_from, hits.m_to, hits.m_flags);
+#endif
+    // Bullet's triangle test on the walk's own ray, reporting to the walk (one per thread, reused).
+    thread_local GridProbe probe;
+    probe.m_from = hits.m_from;
+    probe.m_to = hits.m_to;
+    probe.m_flags = hits.m_flags;
     const btVector3 along = hits.m_to - hits.m_from;
     btScalar best = hits.m_hitFraction;
     int bestLeaf = -1;
@@ -407,75 +411,104 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     const btScalar perT = length > 0 ? btScalar(1) / length : btScalar(0);
     btScalar reach = 1;
     const RaySlabs slabs(a, inverse);
-    if (++grid.rays == 0) {
-        std::fill(grid.seen.begin(), grid.seen.end(), 0);
-        grid.rays = 1;
-    }
     const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
 
+    // The triangles of cell `c`, met by the segment between tIn and tOut; `once` when a triangle may
+    // have been met in an earlier cell of this walk.
+    const auto visit = [&](size_t c, btScalar tIn, btScalar tOut, auto once) {
+        const btScalar y0 = a.y() + e.y() * tIn, y1 = a.y() + e.y() * tOut;
+        if (!(std::max(y0, y1) >= grid.ylo[c] && std::min(y0, y1) <= grid.yhi[c])) return;
+        for (uint32_t k = grid.first[c], n = grid.first[c + 1]; k < n; ++k) {
+            const uint32_t slot = grid.listed[k];
+            if constexpr (decltype(once)::value) {
+                if (grid.seen[slot] == grid.rays) continue;
+                grid.seen[slot] = grid.rays;
+            }
+            const MeshGrid::Triangle& t = grid.triangles[slot];
+            btScalar enter;
+            if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
+            // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
+            probe.m_hitFraction = t.leaf < bestLeaf ? std::nextafter(best, btScalar(BT_LARGE_FLOAT)) : best;
+            probe.hit = false;
+            btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
+            probe.processTriangle(triangle, t.part, t.index);
+            if (!probe.hit) continue;
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                const btScalar p = hits.m_from[i] + along[i] * probe.fraction;
+                inside = inside && p >= t.leafLo[i] + grid.margin && p <= t.leafHi[i] - grid.margin;
+            }
+            if (!inside && !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best)) continue;
+            best = probe.fraction;
+            bestLeaf = t.leaf;
+            winner = &t;
+            bestNormal = probe.normal;
+            reach = std::min(btScalar(1),
+                             (fullLength * best * btScalar(1.0001) + btScalar(1e-4) + grid.margin) * perT);
+        }
+    };
     // Clamped into the grid (a segment that is not a number lands in its first cell and meets nothing).
     const auto cellOf = [&](btScalar p, btScalar origin, int n) {
         const btScalar at = std::min(std::max(btScalar(0), (p - origin) * grid.inverseCell), btScalar(n - 1));
         return static_cast<int>(at);
     };
-    int ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.nx), iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.nz);
-    const int sx = e.x() > 0 ? 1 : -1, sz = e.z() > 0 ? 1 : -1;
-    // Where the segment crosses the cell's next boundary across x (z).
-    const auto nextX = [&] {
-        if (e.x() == 0) return btScalar(BT_LARGE_FLOAT);
-        return (grid.x0 + btScalar(e.x() > 0 ? ix + 1 : ix) * grid.cell - a.x()) * inverse.x();
+    const auto cellAt = [&](int x, int z) {
+        return static_cast<size_t>(z) * static_cast<size_t>(grid.nx) + x;
     };
-    const auto nextZ = [&] {
-        if (e.z() == 0) return btScalar(BT_LARGE_FLOAT);
-        return (grid.z0 + btScalar(e.z() > 0 ? iz + 1 : iz) * grid.cell - a.z()) * inverse.z();
-    };
-    btScalar tx = nextX(), tz = nextZ(), tIn = t0;
-    for (;;) {
-        const btScalar tOut = std::min(std::min(tx, tz), t1);
-        const size_t c = static_cast<size_t>(iz) * static_cast<size_t>(grid.nx) + static_cast<size_t>(ix);
-        const btScalar y0 = a.y() + e.y() * tIn, y1 = a.y() + e.y() * tOut;
-        if (std::max(y0, y1) >= grid.ylo[c] && std::min(y0, y1) <= grid.yhi[c]) {
-            for (uint32_t k = grid.first[c], n = grid.first[c + 1]; k < n; ++k) {
-                const uint32_t slot = grid.listed[k];
-                if (grid.seen[slot] == grid.rays) continue;
-                grid.seen[slot] = grid.rays;
-                const MeshGrid::Triangle& t = grid.triangles[slot];
-                btScalar enter;
-                if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
-                // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
-                probe.m_hitFraction =
-                    t.leaf < bestLeaf ? std::nextafter(best, btScalar(BT_LARGE_FLOAT)) : best;
-                probe.hit = false;
-                btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
-                probe.processTriangle(triangle, t.part, t.index);
-                if (!probe.hit) continue;
-                bool inside = true;
-                for (int i = 0; i < 3; ++i) {
-                    const btScalar p = hits.m_from[i] + along[i] * probe.fraction;
-                    inside = inside && p >= t.leafLo[i] + grid.margin && p <= t.leafHi[i] - grid.margin;
-                }
-                if (!inside && !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best)) continue;
-                best = probe.fraction;
-                bestLeaf = t.leaf;
-                winner = &t;
-                bestNormal = probe.normal;
-                reach = std::min(btScalar(1), (fullLength * best * btScalar(1.0001) + btScalar(1e-4)) * perT +
-                                                  grid.margin * perT);
+    const btScalar gx1 = grid.x0 + btScalar(grid.nx) * grid.cell,
+                   gz1 = grid.z0 + btScalar(grid.nz) * grid.cell;
+
+    int ix = cellOf(a.x(), grid.x0, grid.nx), iz = cellOf(a.z(), grid.z0, grid.nz);
+    if (a.x() >= grid.x0 && a.x() <= gx1 && a.z() >= grid.z0 && a.z() <= gz1 &&
+        ix == cellOf(end.x(), grid.x0, grid.nx) && iz == cellOf(end.z(), grid.z0, grid.nz)) {
+        // Starts over the grid and ends over the same cell (or beyond the grid's edge there, where
+        // nothing lies): that cell alone.
+        visit(cellAt(ix, iz), 0, 1, std::false_type());
+    } else {
+        btScalar t0 = 0, t1 = 1;
+        const auto clip = [&](int i, btScalar lo, btScalar hi) {
+            if (e[i] == 0) return a[i] >= lo && a[i] <= hi;
+            btScalar ta = (lo - a[i]) * inverse[i], tb = (hi - a[i]) * inverse[i];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            return t0 <= t1;
+        };
+        if (!clip(0, grid.x0, gx1) || !clip(2, grid.z0, gz1)) return true;
+        if (++grid.rays == 0) {
+            std::fill(grid.seen.begin(), grid.seen.end(), 0);
+            grid.rays = 1;
+        }
+        ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.nx);
+        iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.nz);
+        const int sx = e.x() > 0 ? 1 : -1, sz = e.z() > 0 ? 1 : -1;
+        // Where the segment crosses the cell's next boundary across x (z).
+        const auto nextX = [&] {
+            if (e.x() == 0) return btScalar(BT_LARGE_FLOAT);
+            return (grid.x0 + btScalar(e.x() > 0 ? ix + 1 : ix) * grid.cell - a.x()) * inverse.x();
+        };
+        const auto nextZ = [&] {
+            if (e.z() == 0) return btScalar(BT_LARGE_FLOAT);
+            return (grid.z0 + btScalar(e.z() > 0 ? iz + 1 : iz) * grid.cell - a.z()) * inverse.z();
+        };
+        btScalar tx = nextX(), tz = nextZ(), tIn = t0;
+        for (;;) {
+            const btScalar tOut = std::min(std::min(tx, tz), t1);
+            visit(cellAt(ix, iz), tIn, tOut, std::true_type());
+            if (!(tOut < t1)) break;
+            if (tx <= tz) {
+                ix += sx;
+                if (ix < 0 || ix >= grid.nx) break;
+                tIn = tx;
+                tx = nextX();
+            } else {
+                iz += sz;
+                if (iz < 0 || iz >= grid.nz) break;
+                tIn = tz;
+                tz = nextZ();
             }
+            if (tIn > reach) break;
         }
-        if (!(tOut < t1)) break;
-        if (tx <= tz) {
-            ix += sx;
-            if (ix < 0 || ix >= grid.nx) break;
-            tIn = tx;
-            tx = nextX();
-        } else {
-            iz += sz;
-            if (iz < 0 || iz >= grid.nz) break;
-            tIn = tz;
-            tz = nextZ();
-        }
-        if (tIn > reach) break;
     }
     if (winner) hits.m_hitFraction = hits.reportHit(bestNormal, best, winner->part, winner->index);
     return true;
