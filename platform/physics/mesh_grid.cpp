@@ -22,25 +22,33 @@ struct TreeCorner : btQuantizedBvh {
     static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhQuantization; }
 };
 
-// Whether the triangle's x/z shadow, grown by `grow`, may meet the rectangle [rx0, rx1] x [rz0, rz1]:
-// not separated along an edge's normal (the caller has tried the rectangle's own axes). A degenerate
-// edge separates nothing, so the answer errs towards meeting.
-bool ShadowMeets(const btVector3 (&v)[3], btScalar grow, btScalar rx0, btScalar rz0, btScalar rx1,
-                 btScalar rz1) {
-    for (int e = 0; e < 3; ++e) {
-        const btVector3 &p = v[e], &q = v[(e + 1) % 3], &o = v[(e + 2) % 3];
-        const btScalar nx = -(q.z() - p.z()), nz = q.x() - p.x();
-        const btScalar reach = grow * (std::abs(nx) + std::abs(nz));  // grown along the normal
-        const btScalar edge = nx * p.x() + nz * p.z(), third = nx * o.x() + nz * o.z();
-        const btScalar lo = std::min(edge, third) - reach, hi = std::max(edge, third) + reach;
-        const btScalar c0 = nx * rx0 + nz * rz0, c1 = nx * rx1 + nz * rz0;
-        const btScalar c2 = nx * rx0 + nz * rz1, c3 = nx * rx1 + nz * rz1;
-        if (std::max(std::max(c0, c1), std::max(c2, c3)) < lo ||
-            std::min(std::min(c0, c1), std::min(c2, c3)) > hi)
-            return false;
+// The triangle's x/z shadow grown by `grow`, as the three bands between each edge's line and the
+// opposite corner: a rectangle outside any band misses the shadow. A degenerate edge's band holds
+// everything, so the answer errs towards meeting.
+struct Shadow {
+    btScalar nx[3], nz[3], lo[3], hi[3];
+    Shadow(const btVector3 (&v)[3], btScalar grow) {
+        for (int e = 0; e < 3; ++e) {
+            const btVector3 &p = v[e], &q = v[(e + 1) % 3], &o = v[(e + 2) % 3];
+            nx[e] = -(q.z() - p.z());
+            nz[e] = q.x() - p.x();
+            const btScalar reach = grow * (std::abs(nx[e]) + std::abs(nz[e]));  // grown along the normal
+            const btScalar edge = nx[e] * p.x() + nz[e] * p.z(), third = nx[e] * o.x() + nz[e] * o.z();
+            lo[e] = std::min(edge, third) - reach;
+            hi[e] = std::max(edge, third) + reach;
+        }
     }
-    return true;
-}
+    // Whether the rectangle about (cx, cz) of half sides hx, hz may meet the shadow (the caller has
+    // tried the rectangle's own axes).
+    bool Meets(btScalar cx, btScalar cz, btScalar hx, btScalar hz) const {
+        for (int e = 0; e < 3; ++e) {
+            const btScalar centre = nx[e] * cx + nz[e] * cz,
+                           radius = std::abs(nx[e]) * hx + std::abs(nz[e]) * hz;
+            if (centre + radius < lo[e] || centre - radius > hi[e]) return false;
+        }
+        return true;
+    }
+};
 
 btScalar Extent(const MeshGrid::Triangle& t) {
     const btVector3 size = t.hi - t.lo;
@@ -121,43 +129,44 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
     grid->nz = static_cast<int>(nz);
     const size_t cells = static_cast<size_t>(nx * nz);
 
-    // A triangle is listed in every cell its grown shadow meets, the cell grown by the margin too.
+    // A triangle is listed in every cell its grown shadow meets, the cell grown by the margin too;
+    // the listing is gathered in leaf order and sorted by cell keeping that order.
     const auto index = [&](btScalar p, btScalar origin, int n) {
         return std::clamp(static_cast<int>(std::floor((p - origin) * grid->inverseCell)), 0, n - 1);
     };
-    const auto forCells = [&](const Triangle& t, auto&& visit) {
-        const btScalar m = grid->margin;
-        const int x0 = index(t.lo.x() - m, grid->x0, grid->nx), x1 = index(t.hi.x() + m, grid->x0, grid->nx);
-        const int z0 = index(t.lo.z() - m, grid->z0, grid->nz), z1 = index(t.hi.z() + m, grid->z0, grid->nz);
-        const btScalar grow = Extent(t) * btScalar(4e-4) + m;
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) {
-                const btScalar rx0 = grid->x0 + x * cell - m, rx1 = grid->x0 + (x + 1) * cell + m;
-                const btScalar rz0 = grid->z0 + z * cell - m, rz1 = grid->z0 + (z + 1) * cell + m;
-                if (ShadowMeets(t.v, grow, rx0, rz0, rx1, rz1)) visit(static_cast<size_t>(z) * grid->nx + x);
-            }
-    };
-    // Two passes over the same listing: count, then fill, so each cell lists its triangles in leaf order.
-    std::vector<uint32_t> counts(cells + 1, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> listing;  // cell, slot
+    listing.reserve(grid->triangles.size() * 4);
     grid->ylo.assign(cells, BT_LARGE_FLOAT);
     grid->yhi.assign(cells, -BT_LARGE_FLOAT);
-    size_t listings = 0;
-    for (const Triangle& t : grid->triangles)
-        forCells(t, [&](size_t c) {
-            ++counts[c + 1];
-            ++listings;
-            grid->ylo[c] = std::min(grid->ylo[c], t.lo.y() - grid->margin);
-            grid->yhi[c] = std::max(grid->yhi[c], t.hi.y() + grid->margin);
-        });
+    const btScalar m = grid->margin, half = cell / 2 + m;
+    for (uint32_t slot = 0; slot < grid->triangles.size(); ++slot) {
+        const Triangle& t = grid->triangles[slot];
+        const int x0 = index(t.lo.x() - m, grid->x0, grid->nx), x1 = index(t.hi.x() + m, grid->x0, grid->nx);
+        const int z0 = index(t.lo.z() - m, grid->z0, grid->nz), z1 = index(t.hi.z() + m, grid->z0, grid->nz);
+        const bool alone = x0 == x1 && z0 == z1;
+        const Shadow shadow(t.v, Extent(t) * btScalar(4e-4) + m);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                const btScalar cx = grid->x0 + (btScalar(x) + btScalar(0.5)) * cell;
+                const btScalar cz = grid->z0 + (btScalar(z) + btScalar(0.5)) * cell;
+                if (!alone && !shadow.Meets(cx, cz, half, half)) continue;
+                const size_t c = static_cast<size_t>(z) * grid->nx + x;
+                listing.emplace_back(static_cast<uint32_t>(c), slot);
+                grid->ylo[c] = std::min(grid->ylo[c], t.lo.y() - m);
+                grid->yhi[c] = std::max(grid->yhi[c], t.hi.y() + m);
+            }
+    }
+    std::vector<uint32_t> counts(cells + 1, 0);
+    for (const auto& [c, slot] : listing) ++counts[c + 1];
     size_t occupied = 0;
     for (size_t c = 0; c < cells; ++c) occupied += counts[c + 1] > 0 ? 1 : 0;
+    const size_t listings = listing.size();
     if (listings > kMaxListingsPerTriangle * count || listings > kMaxListingsPerCell * occupied)
         return nullptr;
     for (size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
     grid->first = counts;
     grid->listed.resize(listings);
-    for (uint32_t slot = 0; slot < grid->triangles.size(); ++slot)
-        forCells(grid->triangles[slot], [&](size_t c) { grid->listed[counts[c]++] = slot; });
+    for (const auto& [c, slot] : listing) grid->listed[counts[c]++] = slot;
     grid->seen.assign(grid->triangles.size(), 0);
     return grid;
 }
