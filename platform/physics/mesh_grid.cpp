@@ -22,34 +22,6 @@ struct TreeCorner : btQuantizedBvh {
     static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhQuantization; }
 };
 
-// The triangle's x/z shadow grown by `grow`, as the three bands between each edge's line and the
-// opposite corner: a rectangle outside any band misses the shadow. A degenerate edge's band holds
-// everything, so the answer errs towards meeting.
-struct Shadow {
-    btScalar nx[3], nz[3], lo[3], hi[3];
-    Shadow(const btVector3 (&v)[3], btScalar grow) {
-        for (int e = 0; e < 3; ++e) {
-            const btVector3 &p = v[e], &q = v[(e + 1) % 3], &o = v[(e + 2) % 3];
-            nx[e] = -(q.z() - p.z());
-            nz[e] = q.x() - p.x();
-            const btScalar reach = grow * (std::abs(nx[e]) + std::abs(nz[e]));  // grown along the normal
-            const btScalar edge = nx[e] * p.x() + nz[e] * p.z(), third = nx[e] * o.x() + nz[e] * o.z();
-            lo[e] = std::min(edge, third) - reach;
-            hi[e] = std::max(edge, third) + reach;
-        }
-    }
-    // Whether the rectangle about (cx, cz) of half sides hx, hz may meet the shadow (the caller has
-    // tried the rectangle's own axes).
-    bool Meets(btScalar cx, btScalar cz, btScalar hx, btScalar hz) const {
-        for (int e = 0; e < 3; ++e) {
-            const btScalar centre = nx[e] * cx + nz[e] * cz,
-                           radius = std::abs(nx[e]) * hx + std::abs(nz[e]) * hz;
-            if (centre + radius < lo[e] || centre - radius > hi[e]) return false;
-        }
-        return true;
-    }
-};
-
 btScalar Extent(const MeshGrid::Triangle& t) {
     const btVector3 size = t.hi - t.lo;
     return std::max({size.x(), size.y(), size.z()});
@@ -105,6 +77,7 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         const btVector3 slack(grid->margin, grid->margin, grid->margin);
         t.lo -= slack;
         t.hi += slack;
+        t.shadow = Shadow(t.v, Extent(t) * btScalar(4e-4) + grid->margin);
         shadowSum += std::max(t.hi.x() - t.lo.x(), t.hi.z() - t.lo.z());
         lo[0] = std::min(lo[0], t.lo.x());
         lo[1] = std::min(lo[1], t.lo.z());
@@ -144,12 +117,12 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         const int x0 = index(t.lo.x() - m, grid->x0, grid->nx), x1 = index(t.hi.x() + m, grid->x0, grid->nx);
         const int z0 = index(t.lo.z() - m, grid->z0, grid->nz), z1 = index(t.hi.z() + m, grid->z0, grid->nz);
         const bool alone = x0 == x1 && z0 == z1;
-        const Shadow shadow(t.v, Extent(t) * btScalar(4e-4) + m);
+        const Shadow& shadow = t.shadow;
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
                 const btScalar cx = grid->x0 + (btScalar(x) + btScalar(0.5)) * cell;
                 const btScalar cz = grid->z0 + (btScalar(z) + btScalar(0.5)) * cell;
-                if (!alone && !shadow.Meets(cx, cz, half, half)) continue;
+                if (!alone && !shadow.MeetsRectangle(cx, cz, half, half)) continue;
                 const size_t c = static_cast<size_t>(z) * grid->nx + x;
                 listing.emplace_back(static_cast<uint32_t>(c), slot);
                 grid->ylo[c] = std::min(grid->ylo[c], t.lo.y() - m);

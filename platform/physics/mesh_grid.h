@@ -7,6 +7,8 @@
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +41,43 @@ inline void FetchTriangle(const btStridingMeshInterface& meshes, int part, int i
     meshes.unLockReadOnlyVertexBase(part);
 }
 
+// A triangle's x/z shadow grown by `grow`, as the three bands between each edge's line and the
+// opposite corner: what lies outside any band misses the shadow. A degenerate edge's band holds
+// everything, so the answers err towards meeting.
+struct Shadow {
+    btScalar nx[3] = {0, 0, 0}, nz[3] = {0, 0, 0}, lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    Shadow() = default;
+    Shadow(const btVector3 (&v)[3], btScalar grow) {
+        for (int e = 0; e < 3; ++e) {
+            const btVector3 &p = v[e], &q = v[(e + 1) % 3], &o = v[(e + 2) % 3];
+            nx[e] = -(q.z() - p.z());
+            nz[e] = q.x() - p.x();
+            const btScalar reach = grow * (std::abs(nx[e]) + std::abs(nz[e]));  // grown along the normal
+            const btScalar edge = nx[e] * p.x() + nz[e] * p.z(), third = nx[e] * o.x() + nz[e] * o.z();
+            lo[e] = std::min(edge, third) - reach;
+            hi[e] = std::max(edge, third) + reach;
+        }
+    }
+    // Whether the rectangle about (cx, cz) of half sides hx, hz may meet the shadow (the rectangle's
+    // own axes are the caller's to try).
+    bool MeetsRectangle(btScalar cx, btScalar cz, btScalar hx, btScalar hz) const {
+        for (int e = 0; e < 3; ++e) {
+            const btScalar centre = nx[e] * cx + nz[e] * cz,
+                           radius = std::abs(nx[e]) * hx + std::abs(nz[e]) * hz;
+            if (centre + radius < lo[e] || centre - radius > hi[e]) return false;
+        }
+        return true;
+    }
+    // Whether the segment from (ax, az) to (bx, bz) may meet the shadow (its box is the caller's).
+    bool MeetsSegment(btScalar ax, btScalar az, btScalar bx, btScalar bz) const {
+        for (int e = 0; e < 3; ++e) {
+            const btScalar pa = nx[e] * ax + nz[e] * az, pb = nx[e] * bx + nz[e] * bz;
+            if (std::max(pa, pb) < lo[e] || std::min(pa, pb) > hi[e]) return false;
+        }
+        return true;
+    }
+};
+
 struct MeshGrid {
     // The grid for `mesh` (which must have its quantized tree), or none where it would not pay: few
     // triangles, or triangles that pile up in the same cells (steep or tall meshes).
@@ -51,6 +90,7 @@ struct MeshGrid {
         btVector3 v[3];  // as Bullet's walk hands them over
         btVector3 lo, hi;
         btScalar leafLo[3], leafHi[3];
+        Shadow shadow;          // of the accepted triangle and rounding
         int leaf, part, index;  // the leaf in the tree's node array, the triangle's part and index
     };
 

@@ -427,6 +427,10 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             const MeshGrid::Triangle& t = grid.triangles[slot];
             btScalar enter;
             if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
+            // A short segment within one cell (a wheel's ray) misses most of the triangles whose box it
+            // meets by their slanted edges.
+            if constexpr (!decltype(once)::value)
+                if (!t.shadow.MeetsSegment(a.x(), a.z(), end.x(), end.z())) continue;
             // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
             probe.m_hitFraction = t.leaf < bestLeaf ? std::nextafter(best, btScalar(BT_LARGE_FLOAT)) : best;
             probe.hit = false;
