@@ -9,8 +9,10 @@ namespace platform::physics_detail {
 
 namespace {
 
-// Below this many triangles the tree walk is about as quick.
+// Below this many triangles the tree walk is about as quick; above this many the grid's copy of the
+// triangles (about 180 bytes each) costs more memory than it is worth.
 constexpr int kMinTriangles = 32;
+constexpr int kMaxTriangles = 1 << 15;
 // Listings per triangle and per occupied cell past which the grid stops paying.
 constexpr double kMaxListingsPerTriangle = 12;
 constexpr double kMaxListingsPerCell = 24;
@@ -38,6 +40,7 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
     const btVector3& base = TreeCorner::Min(*tree);
     const btVector3& scale = TreeCorner::Scale(*tree);
 
+    if ((nodes.size() + 1) / 2 > kMaxTriangles) return nullptr;  // a tree of n leaves has 2n - 1 nodes
     auto grid = std::make_unique<MeshGrid>();
     btScalar far = 0, shadowSum = 0;
     for (int i = 0; i < nodes.size(); ++i) {
@@ -59,7 +62,7 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         grid->triangles.push_back(t);
     }
     const int count = static_cast<int>(grid->triangles.size());
-    if (count < kMinTriangles) return nullptr;
+    if (count < kMinTriangles || count > kMaxTriangles) return nullptr;
     // A few dozen units in the last place of the farthest coordinate.
     grid->margin = btScalar(1e-6) * (far + 1);
     btScalar lo[2] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi[2] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
