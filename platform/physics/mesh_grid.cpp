@@ -52,8 +52,8 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         FetchTriangle(*meshes, t.part, t.index, t.v);
         for (int k = 0; k < 3; ++k) {
             // As the walk unquantizes it: divided by the scale, then the corner added.
-            t.leafLo[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMin[k]) / scale[k] + base[k];
-            t.leafHi[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMax[k]) / scale[k] + base[k];
+            t.innerLo[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMin[k]) / scale[k] + base[k];
+            t.innerHi[k] = static_cast<btScalar>(nodes[i].m_quantizedAabbMax[k]) / scale[k] + base[k];
             for (const btVector3& v : t.v) {
                 if (!std::isfinite(v[k])) return nullptr;
                 far = std::max(far, std::abs(v[k]));
@@ -80,6 +80,8 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         const btVector3 slack(grid->margin, grid->margin, grid->margin);
         t.lo -= slack;
         t.hi += slack;
+        t.innerLo += slack;
+        t.innerHi -= slack;
         t.shadow = Shadow(t.v, Extent(t) * btScalar(4e-4) + grid->margin);
         shadowSum += std::max(t.hi.x() - t.lo.x(), t.hi.z() - t.lo.z());
         lo[0] = std::min(lo[0], t.lo.x());

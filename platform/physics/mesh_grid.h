@@ -84,12 +84,13 @@ struct MeshGrid {
     static std::unique_ptr<MeshGrid> Build(const btBvhTriangleMeshShape& mesh);
 
     // Bullet takes a hit up to a ten-thousandth of the triangle's area outside each edge: the triangle
-    // grown by 3/10000 about its centroid. `lo`, `hi` hold that and rounding; `leafLo`, `leafHi` are its
-    // leaf's box as the tree walk unquantizes it.
+    // grown by 3/10000 about its centroid. `lo`, `hi` hold that and rounding; `innerLo`, `innerHi` are
+    // its leaf's box as the tree walk unquantizes it, less rounding: a hit inside it is one the walk
+    // would reach.
     struct Triangle {
         btVector3 v[3];  // as Bullet's walk hands them over
         btVector3 lo, hi;
-        btScalar leafLo[3], leafHi[3];
+        btVector3 innerLo, innerHi;
         Shadow shadow;          // of the accepted triangle and rounding
         int leaf, part, index;  // the leaf in the tree's node array, the triangle's part and index
     };

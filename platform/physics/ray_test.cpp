@@ -360,6 +360,19 @@ struct GridProbe : btTriangleRaycastCallback {
     }
 };
 
+// Whether the box [lo, hi] holds p (its faces count).
+inline bool Holds(const btVector3& lo, const btVector3& hi, const btVector3& p) {
+#if defined(__SSE2__)
+    const __m128 q = _mm_loadu_ps(&p[0]);
+    const __m128 in =
+        _mm_and_ps(_mm_cmpge_ps(q, _mm_loadu_ps(&lo[0])), _mm_cmple_ps(q, _mm_loadu_ps(&hi[0])));
+    return (_mm_movemask_ps(in) & 7) == 7;
+#else
+    return p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x() && p.y() <= hi.y() &&
+           p.z() <= hi.z();
+#endif
+}
+
 // Whether the tree walk would test the leaf `node` after a nearest hit at `seen`: its own two tests.
 [[gnu::noinline]] bool TreeWalkTests(const btOptimizedBvh& tree, const btQuantizedBvhNode& node,
                                      const btVector3& a, const btVector3& end, btScalar fullLength,
@@ -437,12 +450,9 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
             probe.processTriangle(triangle, t.part, t.index);
             if (!probe.hit) continue;
-            bool inside = true;
-            for (int i = 0; i < 3; ++i) {
-                const btScalar p = hits.m_from[i] + along[i] * probe.fraction;
-                inside = inside && p >= t.leafLo[i] + grid.margin && p <= t.leafHi[i] - grid.margin;
-            }
-            if (!inside && !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best)) continue;
+            if (!Holds(t.innerLo, t.innerHi, hits.m_from + along * probe.fraction) &&
+                !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best))
+                continue;
             best = probe.fraction;
             bestLeaf = t.leaf;
             winner = &t;
@@ -486,14 +496,15 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
         ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.nx);
         iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.nz);
         const int sx = e.x() > 0 ? 1 : -1, sz = e.z() > 0 ? 1 : -1;
+        const int aheadX = e.x() > 0 ? 1 : 0, aheadZ = e.z() > 0 ? 1 : 0;
         // Where the segment crosses the cell's next boundary across x (z).
         const auto nextX = [&] {
             if (e.x() == 0) return btScalar(BT_LARGE_FLOAT);
-            return (grid.x0 + btScalar(e.x() > 0 ? ix + 1 : ix) * grid.cell - a.x()) * inverse.x();
+            return (grid.x0 + btScalar(ix + aheadX) * grid.cell - a.x()) * inverse.x();
         };
         const auto nextZ = [&] {
             if (e.z() == 0) return btScalar(BT_LARGE_FLOAT);
-            return (grid.z0 + btScalar(e.z() > 0 ? iz + 1 : iz) * grid.cell - a.z()) * inverse.z();
+            return (grid.z0 + btScalar(iz + aheadZ) * grid.cell - a.z()) * inverse.z();
         };
         btScalar tx = nextX(), tz = nextZ(), tIn = t0;
         for (;;) {
