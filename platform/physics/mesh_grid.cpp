@@ -105,6 +105,10 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
     grid->inverseCell = btScalar(1) / cell;
     grid->nx = static_cast<int>(nx);
     grid->nz = static_cast<int>(nz);
+    grid->x1 = grid->x0 + btScalar(grid->nx) * cell;
+    grid->z1 = grid->z0 + btScalar(grid->nz) * cell;
+    grid->lastX = btScalar(grid->nx - 1);
+    grid->lastZ = btScalar(grid->nz - 1);
     const size_t cells = static_cast<size_t>(nx * nz);
 
     // A triangle is listed in every cell its grown shadow meets, the cell grown by the margin too;

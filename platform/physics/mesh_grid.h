@@ -96,8 +96,10 @@ struct MeshGrid {
     };
 
     btScalar x0 = 0, z0 = 0;  // the grid's low corner
+    btScalar x1 = 0, z1 = 0;  // and its high one
     btScalar cell = 1, inverseCell = 1;
     int nx = 0, nz = 0;
+    btScalar lastX = 0, lastZ = 0;  // nx - 1, nz - 1
     // Rounding a ray's arithmetic may add, in metres: covered by every box and listing.
     btScalar margin = 0;
     std::vector<Triangle> triangles;  // in the tree's leaf order

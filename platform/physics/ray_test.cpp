@@ -462,19 +462,17 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
         }
     };
     // Clamped into the grid (a segment that is not a number lands in its first cell and meets nothing).
-    const auto cellOf = [&](btScalar p, btScalar origin, int n) {
-        const btScalar at = std::min(std::max(btScalar(0), (p - origin) * grid.inverseCell), btScalar(n - 1));
-        return static_cast<int>(at);
+    const auto cellOf = [&](btScalar p, btScalar origin, btScalar last) {
+        return static_cast<int>(std::min(std::max(btScalar(0), (p - origin) * grid.inverseCell), last));
     };
     const auto cellAt = [&](int x, int z) {
         return static_cast<size_t>(z) * static_cast<size_t>(grid.nx) + x;
     };
-    const btScalar gx1 = grid.x0 + btScalar(grid.nx) * grid.cell,
-                   gz1 = grid.z0 + btScalar(grid.nz) * grid.cell;
+    const btScalar gx1 = grid.x1, gz1 = grid.z1;
 
-    int ix = cellOf(a.x(), grid.x0, grid.nx), iz = cellOf(a.z(), grid.z0, grid.nz);
+    int ix = cellOf(a.x(), grid.x0, grid.lastX), iz = cellOf(a.z(), grid.z0, grid.lastZ);
     if (a.x() >= grid.x0 && a.x() <= gx1 && a.z() >= grid.z0 && a.z() <= gz1 &&
-        ix == cellOf(end.x(), grid.x0, grid.nx) && iz == cellOf(end.z(), grid.z0, grid.nz)) {
+        ix == cellOf(end.x(), grid.x0, grid.lastX) && iz == cellOf(end.z(), grid.z0, grid.lastZ)) {
         // Starts over the grid and ends over the same cell (or beyond the grid's edge there, where
         // nothing lies): that cell alone.
         visit(cellAt(ix, iz), 0, 1, std::false_type());
@@ -493,8 +491,8 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             std::fill(grid.seen.begin(), grid.seen.end(), 0);
             grid.rays = 1;
         }
-        ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.nx);
-        iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.nz);
+        ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.lastX);
+        iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.lastZ);
         const int sx = e.x() > 0 ? 1 : -1, sz = e.z() > 0 ? 1 : -1;
         const int aheadX = e.x() > 0 ? 1 : 0, aheadZ = e.z() > 0 ? 1 : 0;
         // Where the segment crosses the cell's next boundary across x (z).
