@@ -100,8 +100,9 @@ class RaySlabs {
 public:
     RaySlabs(const btVector3& from, const btVector3& inverse) {
 #if defined(__SSE2__)
-        from_ = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
-        inverse_ = _mm_setr_ps(inverse.x(), inverse.y(), inverse.z(), 0);
+        // The fourth lanes are never read (see Meets): loaded as they are.
+        from_ = _mm_loadu_ps(&from[0]);
+        inverse_ = _mm_loadu_ps(&inverse[0]);
 #else
         for (int i = 0; i < 3; ++i) {
             from_[i] = from[i];
@@ -445,7 +446,9 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             if constexpr (!decltype(once)::value)
                 if (!t.shadow.MeetsSegment(a.x(), a.z(), end.x(), end.z())) continue;
             // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
-            probe.m_hitFraction = t.leaf < bestLeaf ? std::nextafter(best, btScalar(BT_LARGE_FLOAT)) : best;
+            probe.m_hitFraction = best;
+            if (t.leaf < bestLeaf) [[unlikely]]
+                probe.m_hitFraction = std::nextafter(best, btScalar(BT_LARGE_FLOAT));
             probe.hit = false;
             btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
             probe.processTriangle(triangle, t.part, t.index);
