@@ -392,7 +392,8 @@ inline bool Holds(const btVector3& lo, const btVector3& hi, const btVector3& p) 
 // order, as in Bullet's walk (which visits leaves in order and takes only a strictly nearer hit).
 // Only the winner is handed to `hits`.
 bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, const btVector3& a,
-                  const btVector3& end, btScalar fullLength, btTriangleRaycastCallback& hits) {
+                  const btVector3& end, const btVector3& b, unsigned flags, btScalar fullLength,
+                  MeshHit& nearest) {
     const btOptimizedBvh* tree = QuantizedTree(mesh);
     if (!tree) return false;
 
@@ -413,11 +414,11 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
 #endif
     // Bullet's triangle test on the walk's own ray, reporting to the walk (one per thread, reused).
     thread_local GridProbe probe;
-    probe.m_from = hits.m_from;
-    probe.m_to = hits.m_to;
-    probe.m_flags = hits.m_flags;
-    const btVector3 along = hits.m_to - hits.m_from;
-    btScalar best = hits.m_hitFraction;
+    probe.m_from = a;
+    probe.m_to = b;
+    probe.m_flags = flags;
+    const btVector3 along = b - a;
+    btScalar best = nearest.fraction;
     int bestLeaf = -1;
     const MeshGrid::Triangle* winner = nullptr;
     btVector3 bestNormal(0, 0, 0);
@@ -453,7 +454,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
             probe.processTriangle(triangle, t.part, t.index);
             if (!probe.hit) continue;
-            if (!Holds(t.innerLo, t.innerHi, hits.m_from + along * probe.fraction) &&
+            if (!Holds(t.innerLo, t.innerHi, a + along * probe.fraction) &&
                 !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best))
                 continue;
             best = probe.fraction;
@@ -526,7 +527,12 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             if (tIn > reach) break;
         }
     }
-    if (winner) hits.m_hitFraction = hits.reportHit(bestNormal, best, winner->part, winner->index);
+    if (winner) {
+        nearest.fraction = best;
+        nearest.normal = bestNormal;
+        nearest.part = winner->part;
+        nearest.triangle = winner->index;
+    }
     return true;
 }
 
@@ -600,16 +606,29 @@ struct Walker : btBroadphaseRayCallback {
                   const btTransform& pose) {
         const btTransform toLocal = pose.inverse();
         const btVector3 a = toLocal * from, b = toLocal * to;
-        MeshHits hits(a, b, query, object, pose);
         const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
         const btVector3 end = part < 1 ? a + (b - a) * part : b;
         // A world mesh's grid, built with its shape; a query that keeps every hit takes them all in
-        // the tree's order.
+        // the tree's order. The nearest triangle goes to the query as Bullet's mesh test hands it on.
         const auto* state = static_cast<const ColliderState*>(mesh.getUserPointer());
         const MeshGrid* grid = query.nearestOnly && state && state->build.shape.get() == &mesh
                                    ? state->build.grid.get()
                                    : nullptr;
-        if (grid && WalkMeshGrid(*grid, mesh, a, end, (b - a).length(), hits)) return;
+        if (grid) {
+            MeshHit nearest;
+            nearest.fraction = query.m_closestHitFraction;
+            if (WalkMeshGrid(*grid, mesh, a, end, b, query.m_flags, (b - a).length(), nearest)) {
+                if (nearest.triangle < 0) return;
+                btCollisionWorld::LocalShapeInfo info;
+                info.m_shapePart = nearest.part;
+                info.m_triangleIndex = nearest.triangle;
+                btCollisionWorld::LocalRayResult r(object, &info, pose.getBasis() * nearest.normal,
+                                                   nearest.fraction);
+                query.addSingleResult(r, true);
+                return;
+            }
+        }
+        MeshHits hits(a, b, query, object, pose);
         if (!WalkMesh(mesh, a, end, (b - a).length(), hits))
             const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
     }

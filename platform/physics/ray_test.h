@@ -33,11 +33,21 @@ bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVe
 
 struct MeshGrid;
 
-// The nearest triangle hit along the segment from `a` to `end` found through the mesh's grid, handed
-// to `hits` alone: the same triangle, fraction and normal as the last one WalkMesh would hand it. False
-// (nothing walked) when the mesh has no quantized tree or the segment is not finite.
+// The nearest triangle hit of a grid walk. Going in, `fraction` is the nearest hit so far; a triangle
+// hit nearer sets all four (`triangle` stays -1 otherwise).
+struct MeshHit {
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};  // as Bullet's triangle test reports it, in the mesh's space
+    int part = -1, triangle = -1;
+};
+
+// The nearest triangle Bullet's triangle test hits on the ray from `a` to `b` (its fractions), looked
+// for through the mesh's grid along the segment from `a` to `end` (a part of it, `fullLength` being
+// the whole ray's length): the same triangle, fraction and normal as the last one WalkMesh would hand
+// its callback. False (nothing walked) when the mesh has no quantized tree.
 bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, const btVector3& a,
-                  const btVector3& end, btScalar fullLength, btTriangleRaycastCallback& hits);
+                  const btVector3& end, const btVector3& b, unsigned flags, btScalar fullLength,
+                  MeshHit& nearest);
 
 // Every object the segment meets, handed to `query` (which keeps the nearest or collects all).
 void CastRay(const btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& to, RayQuery& query);

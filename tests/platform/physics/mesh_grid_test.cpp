@@ -26,6 +26,7 @@
 namespace {
 
 using platform::physics_detail::MeshGrid;
+using platform::physics_detail::MeshHit;
 using platform::physics_detail::WalkMesh;
 using platform::physics_detail::WalkMeshGrid;
 
@@ -35,10 +36,9 @@ struct Nearest : btTriangleRaycastCallback {
         : btTriangleRaycastCallback(from, to, flags) {
         m_hitFraction = known;
     }
-    int part = -1, triangle = -1, reports = 0;
+    int part = -1, triangle = -1;
     btVector3 normal{0, 0, 0};
     btScalar reportHit(const btVector3& n, btScalar fraction, int partId, int triangleIndex) override {
-        ++reports;
         part = partId;
         triangle = triangleIndex;
         normal = n;
@@ -204,14 +204,15 @@ TEST(MeshGrid, NearestTriangleIsTheTreeWalks) {
                         // As the world casts it: the whole ray measured, the walk cut short.
                         const btVector3 end = part < 1 ? c.from + (c.to - c.from) * part : c.to;
                         const btScalar length = (c.to - c.from).length();
-                        Nearest tree(c.from, c.to, known, flags), ours(c.from, c.to, known, flags);
+                        Nearest tree(c.from, c.to, known, flags);
                         ASSERT_TRUE(WalkMesh(*t.shape, c.from, end, length, tree));
-                        ASSERT_TRUE(WalkMeshGrid(*grid, *t.shape, c.from, end, length, ours));
-                        EXPECT_EQ(ours.m_hitFraction, tree.m_hitFraction);
+                        MeshHit ours;
+                        ours.fraction = known;
+                        ASSERT_TRUE(WalkMeshGrid(*grid, *t.shape, c.from, end, c.to, flags, length, ours));
+                        EXPECT_EQ(ours.fraction, tree.m_hitFraction);
                         EXPECT_EQ(ours.part, tree.part);
                         EXPECT_EQ(ours.triangle, tree.triangle);
                         EXPECT_EQ(ours.normal, tree.normal);
-                        EXPECT_LE(ours.reports, 1);
                         ++rays;
                         hits += tree.triangle >= 0 ? 1 : 0;
                     }
