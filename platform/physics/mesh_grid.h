@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace platform::physics_detail {
 
 // Triangle `index` of mesh part `part`, scaled as Bullet's own mesh walks scale it.
@@ -45,7 +49,11 @@ inline void FetchTriangle(const btStridingMeshInterface& meshes, int part, int i
 // opposite corner: what lies outside any band misses the shadow. A degenerate edge's band holds
 // everything, so the answers err towards meeting.
 struct Shadow {
-    btScalar nx[3] = {0, 0, 0}, nz[3] = {0, 0, 0}, lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    // Four lanes, the fourth a band that holds everything, so that a segment is tried in one pass.
+    alignas(16) btScalar nx[4] = {0, 0, 0, 0};
+    alignas(16) btScalar nz[4] = {0, 0, 0, 0};
+    alignas(16) btScalar lo[4] = {0, 0, 0, -BT_LARGE_FLOAT};
+    alignas(16) btScalar hi[4] = {0, 0, 0, BT_LARGE_FLOAT};
     Shadow() = default;
     Shadow(const btVector3 (&v)[3], btScalar grow) {
         for (int e = 0; e < 3; ++e) {
@@ -70,11 +78,20 @@ struct Shadow {
     }
     // Whether the segment from (ax, az) to (bx, bz) may meet the shadow (its box is the caller's).
     bool MeetsSegment(btScalar ax, btScalar az, btScalar bx, btScalar bz) const {
+#if defined(__SSE2__)
+        const __m128 x = _mm_load_ps(nx), z = _mm_load_ps(nz);
+        const __m128 pa = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(ax)), _mm_mul_ps(z, _mm_set1_ps(az)));
+        const __m128 pb = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(bx)), _mm_mul_ps(z, _mm_set1_ps(bz)));
+        const __m128 apart = _mm_or_ps(_mm_cmplt_ps(_mm_max_ps(pa, pb), _mm_load_ps(lo)),
+                                       _mm_cmpgt_ps(_mm_min_ps(pa, pb), _mm_load_ps(hi)));
+        return _mm_movemask_ps(apart) == 0;
+#else
         for (int e = 0; e < 3; ++e) {
             const btScalar pa = nx[e] * ax + nz[e] * az, pb = nx[e] * bx + nz[e] * bz;
             if (std::max(pa, pb) < lo[e] || std::min(pa, pb) > hi[e]) return false;
         }
         return true;
+#endif
     }
 };
 
