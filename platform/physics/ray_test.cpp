@@ -536,6 +536,39 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     return true;
 }
 
+void ToLocal(const btTransform& pose, const btVector3& p, const btVector3& q, btVector3& pLocal,
+             btVector3& qLocal) {
+#if defined(__SSE2__)
+    // At the identity (the very bits: a +0 origin, +0 off the diagonal) the inverse is the identity
+    // with a -0 origin, and each component comes out as its own plus the other two times zero, summed
+    // in any order (adding zeros is exact, and a sum of zeros is -0 only when all of them are), plus
+    // the -0, which changes nothing.
+    const btMatrix3x3& m = pose.getBasis();
+    const auto row = [](const btVector3& v) { return _mm_castps_si128(_mm_loadu_ps(&v[0])); };
+    const __m128i same =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(row(m[0]), _mm_setr_epi32(0x3f800000, 0, 0, 0)),
+                                    _mm_cmpeq_epi32(row(m[1]), _mm_setr_epi32(0, 0x3f800000, 0, 0))),
+                      _mm_and_si128(_mm_cmpeq_epi32(row(m[2]), _mm_setr_epi32(0, 0, 0x3f800000, 0)),
+                                    _mm_cmpeq_epi32(row(pose.getOrigin()), _mm_setzero_si128())));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
+        const auto local = [](const btVector3& v, btVector3& out) {
+            const __m128 x = _mm_loadu_ps(&v[0]);
+            const __m128 zeros = _mm_mul_ps(x, _mm_setzero_ps());
+            // lane i: the other two lanes' zeros
+            const __m128 others = _mm_add_ps(_mm_shuffle_ps(zeros, zeros, _MM_SHUFFLE(3, 0, 0, 1)),
+                                             _mm_shuffle_ps(zeros, zeros, _MM_SHUFFLE(3, 1, 2, 2)));
+            _mm_storeu_ps(&out[0], _mm_add_ps(x, others));
+        };
+        local(p, pLocal);
+        local(q, qLocal);
+        return;
+    }
+#endif
+    const btTransform toLocal = pose.inverse();
+    pLocal = toLocal * p;
+    qLocal = toLocal * q;
+}
+
 namespace {
 
 struct Walker : btBroadphaseRayCallback {
@@ -604,8 +637,8 @@ struct Walker : btBroadphaseRayCallback {
     // tested against the whole ray, so the hits and their fractions are Bullet's own.
     void TestMesh(const btCollisionObject* object, const btBvhTriangleMeshShape& mesh,
                   const btTransform& pose) {
-        const btTransform toLocal = pose.inverse();
-        const btVector3 a = toLocal * from, b = toLocal * to;
+        btVector3 a, b;
+        ToLocal(pose, from, to, a, b);
         const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
         const btVector3 end = part < 1 ? a + (b - a) * part : b;
         // A world mesh's grid, built with its shape; a query that keeps every hit takes them all in

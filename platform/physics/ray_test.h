@@ -31,6 +31,11 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btVector3& h
 bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
               btScalar fullLength, btTriangleRaycastCallback& hits);
 
+// The points p and q taken into the space of an object at `pose`, with the very bits of
+// pose.inverse() * p (an object left where it was made, at the identity, costs next to nothing).
+void ToLocal(const btTransform& pose, const btVector3& p, const btVector3& q, btVector3& pLocal,
+             btVector3& qLocal);
+
 struct MeshGrid;
 
 // The nearest triangle hit of a grid walk. Going in, `fraction` is the nearest hit so far; a triangle

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -222,6 +224,46 @@ TEST(MeshGrid, NearestTriangleIsTheTreeWalks) {
         EXPECT_LT(hits, rays - rays / 5);
         EXPECT_GT(ties, 20);
     }
+}
+
+// Rays are taken into a mesh's space with the bits of the pose's inverse, zeros' signs included,
+// whether the mesh stands at the identity or anywhere else.
+TEST(MeshGrid, RaysTakenIntoTheMeshKeepTheInversesBits) {
+    using platform::physics_detail::ToLocal;
+    const btScalar zeros[] = {0.0f, -0.0f};
+    std::vector<btVector3> points;
+    for (btScalar x : zeros)
+        for (btScalar y : zeros)
+            for (btScalar z : zeros) {
+                points.emplace_back(x, y, z);
+                points.emplace_back(x, -2.5f, z);
+                points.emplace_back(3, y, -z);
+                points.emplace_back(x, y, 1e-40f);
+            }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> any(-2000, 2000);
+    for (int i = 0; i < 50; ++i) points.emplace_back(any(rng), any(rng) * 1e-3f, any(rng));
+    btTransform turned(btQuaternion(btVector3(0, 1, 0), 0.7f), btVector3(3, -2, 5));
+    btTransform negativeZero = btTransform::getIdentity();
+    negativeZero.setOrigin(btVector3(-0.0f, 0, 0));
+    btTransform offDiagonal = btTransform::getIdentity();
+    offDiagonal.getBasis()[0][1] = -0.0f;
+    const btTransform poses[] = {btTransform::getIdentity(), negativeZero, offDiagonal, turned,
+                                 btTransform(btMatrix3x3::getIdentity(), btVector3(0, 1, 0))};
+    const auto bits = [](const btVector3& v) {
+        uint32_t out[3];
+        std::memcpy(out, &v[0], sizeof(out));
+        return std::vector<uint32_t>(out, out + 3);
+    };
+    for (size_t k = 0; k < std::size(poses); ++k)
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            SCOPED_TRACE("pose " + std::to_string(k) + ", point " + std::to_string(i));
+            btVector3 p, q;
+            ToLocal(poses[k], points[i], points[i + 1], p, q);
+            const btTransform inverse = poses[k].inverse();
+            EXPECT_EQ(bits(p), bits(inverse * points[i]));
+            EXPECT_EQ(bits(q), bits(inverse * points[i + 1]));
+        }
 }
 
 // Where a grid would not pay, there is none: the tree walk stays.
