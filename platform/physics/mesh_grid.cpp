@@ -89,9 +89,9 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
         hi[0] = std::max(hi[0], t.hi.x());
         hi[1] = std::max(hi[1], t.hi.z());
     }
-    // Cells about half as wide as a triangle's shadow: a ray down meets few triangles, a ray along
-    // the ground steps over a couple of cells per triangle.
-    btScalar cell = std::max(btScalar(0.5) * shadowSum / btScalar(count), btScalar(1e-3) * (far + 1));
+    // Cells a little narrower than a triangle's shadow: a ray down meets few triangles, a ray along
+    // the ground steps over a cell or two per triangle (0.7 measured best over a race's rays).
+    btScalar cell = std::max(btScalar(0.7) * shadowSum / btScalar(count), btScalar(1e-3) * (far + 1));
     long long nx = 0, nz = 0;
     for (;;) {
         nx = std::max(static_cast<long long>(std::ceil((hi[0] - lo[0]) / cell)), 1LL);
