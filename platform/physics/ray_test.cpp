@@ -428,6 +428,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     const RaySlabs slabs(a, inverse);
     const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
 
+    const btScalar segmentLow = std::min(a.y(), end.y()), segmentHigh = std::max(a.y(), end.y());
     // The triangles of cell `c`, met by the segment between tIn and tOut; `once` when a triangle may
     // have been met in an earlier cell of this walk.
     const auto visit = [&](size_t c, btScalar tIn, btScalar tOut, auto once) {
@@ -440,12 +441,16 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
                 grid.seen[slot] = grid.rays;
             }
             const MeshGrid::Triangle& t = grid.triangles[slot];
-            btScalar enter;
-            if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
-            // A short segment within one cell (a wheel's ray) misses most of the triangles whose box it
-            // meets by their slanted edges.
-            if constexpr (!decltype(once)::value)
+            if constexpr (decltype(once)::value) {
+                btScalar enter;
+                if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
+            } else {
+                // A short segment within one cell (a wheel's ray): its heights against the triangle's,
+                // then its x/z shadow against the triangle's (most triangles whose box it meets are
+                // missed by a slanted edge).
+                if (t.lo.y() > segmentHigh || t.hi.y() < segmentLow) continue;
                 if (!t.shadow.MeetsSegment(a.x(), a.z(), end.x(), end.z())) continue;
+            }
             // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
             probe.m_hitFraction = best;
             if (t.leaf < bestLeaf) [[unlikely]]
