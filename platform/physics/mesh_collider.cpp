@@ -96,7 +96,9 @@ bool MeshCollider::BuildShape(physics_detail::ShapeBuild& out, Vec3 scale, bool 
     out.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(out.indices.size() / 3), out.indices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(d.positions.size()), out.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
-    out.shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true, true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true, true);
+    out.grid = physics_detail::MeshGrid::Build(*shape);
+    out.shape = std::move(shape);
     out.concave = true;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/core/node.h"
 #include "platform/math/math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/mesh_grid.h"
 #include "platform/physics/physics_defs.h"
 #include "platform/physics/rigid_body.h"
 
@@ -62,6 +63,8 @@ struct ShapeBuild {
     Vec3 offset{0, 0, 0};    // extra shift in the collider's axes (height fields centre their box)
     Vec3 centroid{0, 0, 0};  // centre of the solid in the shape's own space
     bool concave = false;
+    // Static meshes: finds a ray's triangles without walking the tree.
+    std::unique_ptr<MeshGrid> grid;
 };
 
 // Where a collider lives in the Bullet world.

@@ -1616,7 +1616,7 @@ ColliderState* ResolveHit(const btCollisionObject* o, const btCollisionWorld::Lo
 }
 
 struct RayCallback : RayQuery {
-    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) {}
+    RayCallback(const QueryRules& r, bool a) : rules(r), all(a) { nearestOnly = !a; }
     const QueryRules& rules;
     bool all;
     Found best;

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/physics/mesh_grid.h"
+#include "platform/physics/physics_internal.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -97,8 +100,9 @@ class RaySlabs {
 public:
     RaySlabs(const btVector3& from, const btVector3& inverse) {
 #if defined(__SSE2__)
-        from_ = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
-        inverse_ = _mm_setr_ps(inverse.x(), inverse.y(), inverse.z(), 0);
+        // The fourth lanes are never read (see Meets): loaded as they are.
+        from_ = _mm_loadu_ps(&from[0]);
+        inverse_ = _mm_loadu_ps(&inverse[0]);
 #else
         for (int i = 0; i < 3; ++i) {
             from_[i] = from[i];
@@ -179,138 +183,395 @@ struct TreeParts : btQuantizedBvh {
     static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhQuantization; }
 };
 
+namespace {
+
+// A segment's two tests of a node of a mesh's quantized tree, as Bullet's walk makes them: the
+// segment's quantized box against the node's, then the slab test on the node's box.
+class TreeRay {
+    struct Direction {
+        btVector3 inverse;
+        btScalar length;
+    };
+    static Direction Along(const btVector3& a, const btVector3& end) {
+        btVector3 dir = end - a;
+        dir.safeNormalize();
+        Direction d;
+        for (int i = 0; i < 3; ++i)
+            d.inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        d.length = dir.dot(end - a);
+        return d;
+    }
+    TreeRay(const btOptimizedBvh& tree, const btVector3& a, const btVector3& end, const Direction& d)
+        : lambdaMax(d.length), slabs_(a, d.inverse) {
+        btVector3 lo = a, hi = a;
+        lo.setMin(end);
+        hi.setMax(end);
+        tree.quantizeWithClamp(qlo_, lo, 0);
+        tree.quantizeWithClamp(qhi_, hi, 1);
+        const btVector3& base = TreeParts::Min(tree);
+        const btVector3& scale = TreeParts::Scale(tree);
+#if defined(__SSE2__)
+        // Unquantized as Bullet does (each component divided by the scale, then the tree's corner
+        // added), four lanes at once; the boxes are compared as Bullet compares them, a <= b being
+        // a - b == 0 in saturating arithmetic.
+        base4_ = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
+        scale4_ = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
+        // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
+        // 0-2 ask lo <= the query's hi, lanes 3-5 the query's lo <= hi; the others always pass.
+        static_assert(sizeof(btQuantizedBvhNode) == 16);
+        queryHi_ = _mm_setr_epi16(static_cast<short>(qhi_[0]), static_cast<short>(qhi_[1]),
+                                  static_cast<short>(qhi_[2]), -1, -1, -1, -1, -1);
+        queryLo_ = _mm_setr_epi16(0, 0, 0, static_cast<short>(qlo_[0]), static_cast<short>(qlo_[1]),
+                                  static_cast<short>(qlo_[2]), 0, 0);
+#else
+        base_ = base;
+        scale_ = scale;
+#endif
+    }
+
+public:
+    TreeRay(const btOptimizedBvh& tree, const btVector3& a, const btVector3& end)
+        : TreeRay(tree, a, end, Along(a, end)) {}
+
+    btScalar lambdaMax = 0;  // the segment's length, as Bullet's walk measures it
+
+    // Whether the node's quantized box meets the segment's.
+    bool BoxesMeet(const btQuantizedBvhNode& node) const {
+#if defined(__SSE2__)
+        return Overlaps(Load(node));
+#else
+        return testQuantizedAabbAgainstQuantizedAabb(qlo_, qhi_, node.m_quantizedAabbMin,
+                                                     node.m_quantizedAabbMax) != 0;
+#endif
+    }
+    // Whether the walk enters the node: both boxes meet and the segment, up to `reach`, meets its box.
+    bool Meets(const btQuantizedBvhNode& node, btScalar reach) const {
+        btScalar enter;
+#if defined(__SSE2__)
+        const __m128i q = Load(node);
+        return Overlaps(q) && slabs_.Meets(Unquantize(q), Unquantize(_mm_srli_si128(q, 6)), reach, enter);
+#else
+        return BoxesMeet(node) && slabs_.Meets(Unquantize(node.m_quantizedAabbMin),
+                                               Unquantize(node.m_quantizedAabbMax), reach, enter);
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    static __m128i Load(const btQuantizedBvhNode& node) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
+    }
+    bool Overlaps(__m128i q) const {
+        const __m128i apart = _mm_or_si128(_mm_subs_epu16(q, queryHi_), _mm_subs_epu16(queryLo_, q));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(apart, _mm_setzero_si128())) == 0xFFFF;
+    }
+    __m128 Unquantize(__m128i q) const {
+        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, _mm_setzero_si128())), scale4_),
+                          base4_);
+    }
+    __m128 base4_, scale4_;
+    __m128i queryHi_, queryLo_;
+#else
+    btVector3 Unquantize(const unsigned short* q) const {
+        btVector3 v(static_cast<btScalar>(q[0]) / scale_.getX(), static_cast<btScalar>(q[1]) / scale_.getY(),
+                    static_cast<btScalar>(q[2]) / scale_.getZ());
+        v += base_;
+        return v;
+    }
+    btVector3 base_, scale_;
+#endif
+    RaySlabs slabs_;
+    unsigned short qlo_[3], qhi_[3];
+};
+
+btOptimizedBvh* QuantizedTree(const btBvhTriangleMeshShape& mesh) {
+    btOptimizedBvh* tree = const_cast<btBvhTriangleMeshShape&>(mesh).getOptimizedBvh();
+    return tree && tree->isQuantized() ? tree : nullptr;
+}
+
+// How far along the segment (in metres) a triangle's box may start and still bring a hit nearer than
+// `seen`, with slack so that rounding never drops a hit level with it.
+btScalar TreeReach(btScalar lambdaMax, btScalar fullLength, btScalar seen) {
+    return std::min(lambdaMax, fullLength * seen * btScalar(1.0001) + btScalar(1e-4));
+}
+
+}  // namespace
+
 // The same nodes in the same order under the same two tests as Bullet's stackless walk (the
 // segment's quantized box, then the slab test on the node's box), so the triangles reach `hits` in
 // Bullet's order; a node that starts beyond the nearest hit so far (with slack) holds only triangles
 // that cannot come nearer.
 bool WalkMesh(const btBvhTriangleMeshShape& mesh, const btVector3& a, const btVector3& end,
               btScalar fullLength, btTriangleRaycastCallback& hits) {
-    auto& shape = const_cast<btBvhTriangleMeshShape&>(mesh);
-    btOptimizedBvh* tree = shape.getOptimizedBvh();
-    if (!tree || !tree->isQuantized()) return false;
+    const btOptimizedBvh* tree = QuantizedTree(mesh);
+    if (!tree) return false;
     const int count = TreeParts::Count(*tree);
     if (count <= 0) return true;  // an empty tree: nothing to meet
-    btVector3 dir = end - a;
-    dir.safeNormalize();
-    const btScalar lambdaMax = dir.dot(end - a);
-    btVector3 inv;
-    for (int i = 0; i < 3; ++i)
-        inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-    const RaySlabs slabs(a, inv);
-    btVector3 lo = a, hi = a;
-    lo.setMin(end);
-    hi.setMax(end);
-    unsigned short qlo[3], qhi[3];
-    tree->quantizeWithClamp(qlo, lo, 0);
-    tree->quantizeWithClamp(qhi, hi, 1);
-
-    const btStridingMeshInterface& meshes = *shape.getMeshInterface();
-    const btVector3 scaling = meshes.getScaling();
-    const btVector3& base = TreeParts::Min(*tree);
-    const btVector3& scale = TreeParts::Scale(*tree);
-#if defined(__SSE2__)
-    // Unquantized as Bullet does (each component divided by the scale, then the tree's corner
-    // added), four lanes at once; the boxes are compared as Bullet compares them, a <= b being
-    // a - b == 0 in saturating arithmetic.
-    const __m128 base4 = _mm_setr_ps(base.x(), base.y(), base.z(), 0);
-    const __m128 scale4 = _mm_setr_ps(scale.x(), scale.y(), scale.z(), 1);
-    const __m128i zero = _mm_setzero_si128();
-    // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
-    // 0-2 ask lo <= the query's hi, lanes 3-5 the query's lo <= hi; the others always pass.
-    static_assert(sizeof(btQuantizedBvhNode) == 16);
-    const __m128i queryHi = _mm_setr_epi16(static_cast<short>(qhi[0]), static_cast<short>(qhi[1]),
-                                           static_cast<short>(qhi[2]), -1, -1, -1, -1, -1);
-    const __m128i queryLo = _mm_setr_epi16(0, 0, 0, static_cast<short>(qlo[0]), static_cast<short>(qlo[1]),
-                                           static_cast<short>(qlo[2]), 0, 0);
-    const auto load = [](const btQuantizedBvhNode& node) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
-    };
-    const auto overlaps = [&](__m128i q) {
-        const __m128i apart = _mm_or_si128(_mm_subs_epu16(q, queryHi), _mm_subs_epu16(queryLo, q));
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(apart, zero)) == 0xFFFF;
-    };
-    const auto unquantize4 = [&](__m128i q) {
-        return _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, zero)), scale4), base4);
-    };
-#else
-    const auto unquantize = [&](const unsigned short* q) {
-        btVector3 v(static_cast<btScalar>(q[0]) / scale.getX(), static_cast<btScalar>(q[1]) / scale.getY(),
-                    static_cast<btScalar>(q[2]) / scale.getZ());
-        v += base;
-        return v;
-    };
-#endif
-#if defined(__SSE2__)
-    const auto boxesMeet = [&](const btQuantizedBvhNode& node) { return overlaps(load(node)); };
-#else
-    const auto boxesMeet = [&](const btQuantizedBvhNode& node) {
-        return testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin,
-                                                     node.m_quantizedAabbMax) != 0;
-    };
-#endif
-    const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
+    const TreeRay ray(*tree, a, end);
+    const btStridingMeshInterface& meshes = *mesh.getMeshInterface();
+    const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
     const auto after = [&](int i) { return i + (nodes[i].isLeafNode() ? 1 : nodes[i].getEscapeIndex()); };
     // Down from the root while the ray's quantized box meets one child alone: the walk could enter
     // nothing beside that child, and the ray's slab meets a node only if it meets every node above
     // (each box holds its children's), so walking that child's part of the array alone tests the
     // same triangles in the same order.
     int begin = 0, stop = count;
-    if (!nodes[0].isLeafNode() && boxesMeet(nodes[0])) do {
+    if (!nodes[0].isLeafNode() && ray.BoxesMeet(nodes[0])) do {
             // `begin` is met: of its children, the one met alone becomes the start.
             const int first = begin + 1, second = after(first);
-            const bool inFirst = boxesMeet(nodes[first]), inSecond = boxesMeet(nodes[second]);
+            const bool inFirst = ray.BoxesMeet(nodes[first]), inSecond = ray.BoxesMeet(nodes[second]);
             if (inFirst == inSecond) break;
             begin = inFirst ? first : second;
             stop = after(begin);
         } while (!nodes[begin].isLeafNode());
     btScalar seen = hits.m_hitFraction;
-    btScalar reach = lambdaMax;
+    btScalar reach = ray.lambdaMax;
     for (int i = begin; i < stop;) {
         const btQuantizedBvhNode& node = nodes[i];
-        bool meets = false;
-        btScalar enter;
-#if defined(__SSE2__)
-        if (const __m128i q = load(node); overlaps(q))
-            meets = slabs.Meets(unquantize4(q), unquantize4(_mm_srli_si128(q, 6)), reach, enter);
-#else
-        if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
-            meets = slabs.Meets(unquantize(node.m_quantizedAabbMin), unquantize(node.m_quantizedAabbMax),
-                                reach, enter);
-#endif
+        const bool meets = ray.Meets(node, reach);
         const bool leaf = node.isLeafNode();
         if (leaf && meets) {
             const int part = node.getPartId(), index = node.getTriangleIndex();
-            const unsigned char *vertices, *indices;
-            int vertexCount, stride, indexStride, faceCount;
-            PHY_ScalarType vertexType, indexType;
-            meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
-                                                    indexStride, faceCount, indexType, part);
-            const unsigned char* face = indices + index * indexStride;
             btVector3 triangle[3];
-            for (int j = 2; j >= 0; --j) {
-                const int v = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(face)[j]
-                              : indexType == PHY_INTEGER ? reinterpret_cast<const int*>(face)[j]
-                                                         : face[j];
-                if (vertexType == PHY_FLOAT) {
-                    const float* p = reinterpret_cast<const float*>(vertices + v * stride);
-                    triangle[j] =
-                        btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-                } else {
-                    const double* p = reinterpret_cast<const double*>(vertices + v * stride);
-                    triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
-                                            btScalar(p[2]) * scaling.getZ());
-                }
-            }
+            FetchTriangle(meshes, part, index, triangle);
             hits.processTriangle(triangle, part, index);
-            meshes.unLockReadOnlyVertexBase(part);
             if (hits.m_hitFraction < seen) {
                 seen = hits.m_hitFraction;
-                reach = std::min(lambdaMax, fullLength * seen * btScalar(1.0001) + btScalar(1e-4));
+                reach = TreeReach(ray.lambdaMax, fullLength, seen);
             }
         }
         i += (meets || leaf) ? 1 : node.getEscapeIndex();
     }
     return true;
+}
+
+namespace {
+
+// Takes what Bullet's triangle test reports, for the grid walk to weigh.
+struct GridProbe : btTriangleRaycastCallback {
+    GridProbe() : btTriangleRaycastCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)) {}
+    btVector3 normal{0, 0, 0};
+    btScalar fraction = 0;
+    bool hit = false;
+    btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
+        normal = n;
+        fraction = f;
+        hit = true;
+        return f;
+    }
+};
+
+// Whether the box [lo, hi] holds p (its faces count).
+inline bool Holds(const btVector3& lo, const btVector3& hi, const btVector3& p) {
+#if defined(__SSE2__)
+    const __m128 q = _mm_loadu_ps(&p[0]);
+    const __m128 in =
+        _mm_and_ps(_mm_cmpge_ps(q, _mm_loadu_ps(&lo[0])), _mm_cmple_ps(q, _mm_loadu_ps(&hi[0])));
+    return (_mm_movemask_ps(in) & 7) == 7;
+#else
+    return p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x() && p.y() <= hi.y() &&
+           p.z() <= hi.z();
+#endif
+}
+
+// Whether the tree walk would test the leaf `node` after a nearest hit at `seen`: its own two tests.
+[[gnu::noinline]] bool TreeWalkTests(const btOptimizedBvh& tree, const btQuantizedBvhNode& node,
+                                     const btVector3& a, const btVector3& end, btScalar fullLength,
+                                     btScalar seen) {
+    const TreeRay ray(tree, a, end);
+    return ray.Meets(node, TreeReach(ray.lambdaMax, fullLength, seen));
+}
+
+}  // namespace
+
+// The grid's cells are visited along the segment's x/z shadow, nearest first, until the nearest hit
+// so far lies before the next cell. Every triangle listed there whose grown box the segment meets is
+// tested with Bullet's own test on the same ray; a hit counts if the tree walk would have tested the
+// triangle (its leaf's box holds the hit point well inside, or else the walk's own two tests say so).
+// Of the hits, the nearest wins and, at the very same fraction, the one earlier in the tree's leaf
+// order, as in Bullet's walk (which visits leaves in order and takes only a strictly nearer hit).
+// Only the winner is handed to `hits`.
+bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, const btVector3& a,
+                  const btVector3& end, const btVector3& b, unsigned flags, btScalar fullLength,
+                  MeshHit& nearest) {
+    const btOptimizedBvh* tree = QuantizedTree(mesh);
+    if (!tree) return false;
+
+    // Fractions t of a -> end; the part of the segment over the grid.
+    const btVector3 e = end - a;
+    const btScalar length = e.length();
+    btVector3 inverse;
+#if defined(__SSE2__)
+    {
+        const __m128 e4 = _mm_setr_ps(e.x(), e.y(), e.z(), 1);
+        const __m128 flat = _mm_cmpeq_ps(e4, _mm_setzero_ps());
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1), _mm_or_ps(e4, _mm_and_ps(flat, _mm_set1_ps(1))));
+        _mm_storeu_ps(&inverse[0],
+                      _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(BT_LARGE_FLOAT)), _mm_andnot_ps(flat, inv)));
+    }
+#else
+    for (int i = 0; i < 3; ++i) inverse[i] = e[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / e[i];
+#endif
+    // Bullet's triangle test on the walk's own ray, reporting to the walk (one per thread, reused).
+    thread_local GridProbe probe;
+    probe.m_from = a;
+    probe.m_to = b;
+    probe.m_flags = flags;
+    const btVector3 along = b - a;
+    btScalar best = nearest.fraction;
+    int bestLeaf = -1;
+    const MeshGrid::Triangle* winner = nullptr;
+    btVector3 bestNormal(0, 0, 0);
+    // How far along (in t) a triangle's box may start and still hold a nearer hit, with slack.
+    const btScalar perT = length > 0 ? btScalar(1) / length : btScalar(0);
+    btScalar reach = 1;
+    const RaySlabs slabs(a, inverse);
+    const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
+
+    const btScalar segmentLow = std::min(a.y(), end.y()), segmentHigh = std::max(a.y(), end.y());
+    // The triangles of cell `c`, met by the segment between tIn and tOut; `once` when a triangle may
+    // have been met in an earlier cell of this walk.
+    const auto visit = [&](size_t c, btScalar tIn, btScalar tOut, auto once) {
+        const btScalar y0 = a.y() + e.y() * tIn, y1 = a.y() + e.y() * tOut;
+        if (!(std::max(y0, y1) >= grid.ylo[c] && std::min(y0, y1) <= grid.yhi[c])) return;
+        for (uint32_t k = grid.first[c], n = grid.first[c + 1]; k < n; ++k) {
+            const uint32_t slot = grid.listed[k];
+            if constexpr (decltype(once)::value) {
+                if (grid.seen[slot] == grid.rays) continue;
+                grid.seen[slot] = grid.rays;
+            }
+            const MeshGrid::Triangle& t = grid.triangles[slot];
+            if constexpr (decltype(once)::value) {
+                btScalar enter;
+                if (!slabs.Meets(t.lo, t.hi, reach, enter)) continue;
+            } else {
+                // A short segment within one cell (a wheel's ray): its heights against the triangle's,
+                // then its x/z shadow against the triangle's (most triangles whose box it meets are
+                // missed by a slanted edge).
+                if (t.lo.y() > segmentHigh || t.hi.y() < segmentLow) continue;
+                if (!t.shadow.MeetsSegment(a.x(), a.z(), end.x(), end.z())) continue;
+            }
+            // An earlier leaf takes a hit level with the best so far; a later one only a nearer.
+            probe.m_hitFraction = best;
+            if (t.leaf < bestLeaf) [[unlikely]]
+                probe.m_hitFraction = std::nextafter(best, btScalar(BT_LARGE_FLOAT));
+            probe.hit = false;
+            btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
+            probe.processTriangle(triangle, t.part, t.index);
+            if (!probe.hit) continue;
+            if (!Holds(t.innerLo, t.innerHi, a + along * probe.fraction) &&
+                !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best))
+                continue;
+            best = probe.fraction;
+            bestLeaf = t.leaf;
+            winner = &t;
+            bestNormal = probe.normal;
+            reach = std::min(btScalar(1),
+                             (fullLength * best * btScalar(1.0001) + btScalar(1e-4) + grid.margin) * perT);
+        }
+    };
+    // Clamped into the grid (a segment that is not a number lands in its first cell and meets nothing).
+    const auto cellOf = [&](btScalar p, btScalar origin, btScalar last) {
+        return static_cast<int>(std::min(std::max(btScalar(0), (p - origin) * grid.inverseCell), last));
+    };
+    const auto cellAt = [&](int x, int z) {
+        return static_cast<size_t>(z) * static_cast<size_t>(grid.nx) + x;
+    };
+    const btScalar gx1 = grid.x1, gz1 = grid.z1;
+
+    int ix = cellOf(a.x(), grid.x0, grid.lastX), iz = cellOf(a.z(), grid.z0, grid.lastZ);
+    if (a.x() >= grid.x0 && a.x() <= gx1 && a.z() >= grid.z0 && a.z() <= gz1 &&
+        ix == cellOf(end.x(), grid.x0, grid.lastX) && iz == cellOf(end.z(), grid.z0, grid.lastZ)) {
+        // Starts over the grid and ends over the same cell (or beyond the grid's edge there, where
+        // nothing lies): that cell alone.
+        visit(cellAt(ix, iz), 0, 1, std::false_type());
+    } else {
+        btScalar t0 = 0, t1 = 1;
+        const auto clip = [&](int i, btScalar lo, btScalar hi) {
+            if (e[i] == 0) return a[i] >= lo && a[i] <= hi;
+            btScalar ta = (lo - a[i]) * inverse[i], tb = (hi - a[i]) * inverse[i];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            return t0 <= t1;
+        };
+        if (!clip(0, grid.x0, gx1) || !clip(2, grid.z0, gz1)) return true;
+        if (++grid.rays == 0) {
+            std::fill(grid.seen.begin(), grid.seen.end(), 0);
+            grid.rays = 1;
+        }
+        ix = cellOf(a.x() + e.x() * t0, grid.x0, grid.lastX);
+        iz = cellOf(a.z() + e.z() * t0, grid.z0, grid.lastZ);
+        const int sx = e.x() > 0 ? 1 : -1, sz = e.z() > 0 ? 1 : -1;
+        const int aheadX = e.x() > 0 ? 1 : 0, aheadZ = e.z() > 0 ? 1 : 0;
+        // Where the segment crosses the cell's next boundary across x (z).
+        const auto nextX = [&] {
+            if (e.x() == 0) return btScalar(BT_LARGE_FLOAT);
+            return (grid.x0 + btScalar(ix + aheadX) * grid.cell - a.x()) * inverse.x();
+        };
+        const auto nextZ = [&] {
+            if (e.z() == 0) return btScalar(BT_LARGE_FLOAT);
+            return (grid.z0 + btScalar(iz + aheadZ) * grid.cell - a.z()) * inverse.z();
+        };
+        btScalar tx = nextX(), tz = nextZ(), tIn = t0;
+        for (;;) {
+            const btScalar tOut = std::min(std::min(tx, tz), t1);
+            visit(cellAt(ix, iz), tIn, tOut, std::true_type());
+            if (!(tOut < t1)) break;
+            if (tx <= tz) {
+                ix += sx;
+                if (ix < 0 || ix >= grid.nx) break;
+                tIn = tx;
+                tx = nextX();
+            } else {
+                iz += sz;
+                if (iz < 0 || iz >= grid.nz) break;
+                tIn = tz;
+                tz = nextZ();
+            }
+            if (tIn > reach) break;
+        }
+    }
+    if (winner) {
+        nearest.fraction = best;
+        nearest.normal = bestNormal;
+        nearest.part = winner->part;
+        nearest.triangle = winner->index;
+    }
+    return true;
+}
+
+void ToLocal(const btTransform& pose, const btVector3& p, const btVector3& q, btVector3& pLocal,
+             btVector3& qLocal) {
+#if defined(__SSE2__)
+    // At the identity (the very bits: a +0 origin, +0 off the diagonal) the inverse is the identity
+    // with a -0 origin, and each component comes out as its own plus the other two times zero, summed
+    // in any order (adding zeros is exact, and a sum of zeros is -0 only when all of them are), plus
+    // the -0, which changes nothing.
+    const btMatrix3x3& m = pose.getBasis();
+    const auto row = [](const btVector3& v) { return _mm_castps_si128(_mm_loadu_ps(&v[0])); };
+    const __m128i same =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(row(m[0]), _mm_setr_epi32(0x3f800000, 0, 0, 0)),
+                                    _mm_cmpeq_epi32(row(m[1]), _mm_setr_epi32(0, 0x3f800000, 0, 0))),
+                      _mm_and_si128(_mm_cmpeq_epi32(row(m[2]), _mm_setr_epi32(0, 0, 0x3f800000, 0)),
+                                    _mm_cmpeq_epi32(row(pose.getOrigin()), _mm_setzero_si128())));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 7) == 7) {
+        const auto local = [](const btVector3& v, btVector3& out) {
+            const __m128 x = _mm_loadu_ps(&v[0]);
+            const __m128 zeros = _mm_mul_ps(x, _mm_setzero_ps());
+            // lane i: the other two lanes' zeros
+            const __m128 others = _mm_add_ps(_mm_shuffle_ps(zeros, zeros, _MM_SHUFFLE(3, 0, 0, 1)),
+                                             _mm_shuffle_ps(zeros, zeros, _MM_SHUFFLE(3, 1, 2, 2)));
+            _mm_storeu_ps(&out[0], _mm_add_ps(x, others));
+        };
+        local(p, pLocal);
+        local(q, qLocal);
+        return;
+    }
+#endif
+    const btTransform toLocal = pose.inverse();
+    pLocal = toLocal * p;
+    qLocal = toLocal * q;
 }
 
 namespace {
@@ -381,11 +642,31 @@ struct Walker : btBroadphaseRayCallback {
     // tested against the whole ray, so the hits and their fractions are Bullet's own.
     void TestMesh(const btCollisionObject* object, const btBvhTriangleMeshShape& mesh,
                   const btTransform& pose) {
-        const btTransform toLocal = pose.inverse();
-        const btVector3 a = toLocal * from, b = toLocal * to;
-        MeshHits hits(a, b, query, object, pose);
+        btVector3 a, b;
+        ToLocal(pose, from, to, a, b);
         const btScalar part = m_lambda_max > 0 ? reach / m_lambda_max : btScalar(1);
         const btVector3 end = part < 1 ? a + (b - a) * part : b;
+        // A world mesh's grid, built with its shape; a query that keeps every hit takes them all in
+        // the tree's order. The nearest triangle goes to the query as Bullet's mesh test hands it on.
+        const auto* state = static_cast<const ColliderState*>(mesh.getUserPointer());
+        const MeshGrid* grid = query.nearestOnly && state && state->build.shape.get() == &mesh
+                                   ? state->build.grid.get()
+                                   : nullptr;
+        if (grid) {
+            MeshHit nearest;
+            nearest.fraction = query.m_closestHitFraction;
+            if (WalkMeshGrid(*grid, mesh, a, end, b, query.m_flags, (b - a).length(), nearest)) {
+                if (nearest.triangle < 0) return;
+                btCollisionWorld::LocalShapeInfo info;
+                info.m_shapePart = nearest.part;
+                info.m_triangleIndex = nearest.triangle;
+                btCollisionWorld::LocalRayResult r(object, &info, pose.getBasis() * nearest.normal,
+                                                   nearest.fraction);
+                query.addSingleResult(r, true);
+                return;
+            }
+        }
+        MeshHits hits(a, b, query, object, pose);
         if (!WalkMesh(mesh, a, end, (b - a).length(), hits))
             const_cast<btBvhTriangleMeshShape&>(mesh).performRaycast(&hits, a, end);
     }
