@@ -1,10 +1,10 @@
 #include "platform/audio/audio_source.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/audio/audio_system.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 
@@ -87,7 +87,7 @@ void AudioSource::Sync(std::vector<Mixer::ParamsChange>* batch) {
 namespace {
 
 inline bool SameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    return BitCast<uint32_t>(a) == BitCast<uint32_t>(b);
 }
 
 // Of the fields of `now`, those the mixer would not take as it holds them: not the same bits as

@@ -1,8 +1,8 @@
 #include "platform/path/path_follower.h"
 
-#include <bit>
 #include <cstdint>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
 
@@ -67,7 +67,7 @@ void PathFollower::Place() {
     placedShape_ = p->shapeVersion();
     placedLocal_ = n->localTransformVersion();
     placedParent_ = n->parent() ? n->parent()->transformVersion() : 0;
-    placedDistance_ = std::bit_cast<uint32_t>(distance_);
+    placedDistance_ = BitCast<uint32_t>(distance_);
     placedFacing_ = faceAlongPath;
     placedClosed_ = p->closed;
 }
@@ -78,7 +78,7 @@ bool PathFollower::StandsPlaced(const FollowerPath& p) const {
     // (A shape number is never the same on two paths, so it tells the path too.)
     const Node* n = node();
     if (!n) return false;
-    return std::bit_cast<uint32_t>(distance_) == placedDistance_ && faceAlongPath == placedFacing_ &&
+    return BitCast<uint32_t>(distance_) == placedDistance_ && faceAlongPath == placedFacing_ &&
            p.closed == placedClosed_ && p.shapeVersion() == placedShape_ &&
            n->localTransformVersion() == placedLocal_ &&
            (n->parent() ? n->parent()->transformVersion() : 0) == placedParent_;
