@@ -1,6 +1,7 @@
 #include "opponents/MyAI.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "opponents/MyTimer.h"
@@ -266,8 +267,16 @@ void MyAI::OnLateUpdate() {
         pace = std::max(pace, kMinPace);
     }
 
-    // One turn for all four, as each wheel's Rotate would work it out.
-    const platform::Quat spin = WheelTurn(-2.0f * pace);
+    // One turn for all four, as each wheel's Rotate would work it out. The field mostly paces on
+    // the player's speed alone, so the racers of a frame mostly share it: the last one is kept.
+    static float lastDegrees = 0.0f;
+    static platform::Quat lastSpin = WheelTurn(0.0f);
+    const float degrees = -2.0f * pace;
+    if (std::bit_cast<uint32_t>(degrees) != std::bit_cast<uint32_t>(lastDegrees)) {
+        lastDegrees = degrees;
+        lastSpin = WheelTurn(degrees);
+    }
+    const platform::Quat spin = lastSpin;
     for (auto& ref : wheels)
         if (Node* wheel = ref.get()) wheel->SetLocalRotation(wheel->localRotation() * spin);
 

@@ -202,6 +202,30 @@ TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
 
 // A car the path already faces along it (no roll, or only rounding's) is not written again: that
 // would only move it by rounding. One that leans by any visible amount is set upright.
+// The racers of a frame mostly turn their wheels alike, so the last turn is kept; a racer on its own
+// pace between two on the shared one still turns its wheels by its own, bit for bit.
+TEST_F(Racer, EachRacerTurnsItsWheelsByItsOwnPace) {
+    MyAI* a = Opponent("A", Vec3(30, 0, 0));
+    MyAI* b = Opponent("B", Vec3(40, 0, 0));
+    MyAI* c = Opponent("C", Vec3(50, 0, 0));
+    b->nosEffect->SetActive(true);
+    b->_nosFactor = 20.0f;  // paced at 0 + 20, the others at the least pace, 30
+    Start();
+    for (int frame = 0; frame < 3; ++frame) {
+        std::vector<std::pair<Node*, Quat>> want;
+        for (MyAI* ai : {a, b, c}) {
+            const float pace = ai == b ? 20.0f : MyAI::kMinPace;
+            for (auto& w : ai->wheels)
+                want.push_back({w.get(), glm::normalize(w->localRotation() * MyAI::WheelTurn(-2.0f * pace))});
+        }
+        Frames(1);
+        for (const auto& [wheel, q] : want) {
+            const Quat got = wheel->localRotation();
+            EXPECT_EQ(std::memcmp(&got, &q, sizeof q), 0) << wheel->parent()->name() << " frame " << frame;
+        }
+    }
+}
+
 TEST_F(Racer, OnlyACarThatLeansIsSetUpright) {
     const struct {
         float roll;
