@@ -622,6 +622,35 @@ TEST_F(LookAhead, AskingTheRacersAsAWholeFindsWhatEveryPartFinds) {
         box->center = box->node()->InverseTransformPoint(farEnd);  // a part right on the ray
         look(grow ? "looker grown" : "start moved ahead");
         looker->node()->SetLocalScale(scale);
+
+        // A small racer right on the ray a few metres from its start, its one box at its centre
+        // (so its ball is tight): met wherever the looker sits, sheared or not.
+        Node* small = others[0]->node();
+        small->SetParent(nullptr);
+        small->SetLocalScale(Vec3(1));
+        Node* body = boxes[0][0]->node();
+        body->SetLocalPosition(Vec3(0));
+        body->SetLocalRotation(Quat(1, 0, 0, 0));
+        body->SetLocalScale(Vec3(1));
+        boxes[0][0]->center = Vec3(0);
+        boxes[0][0]->size = Vec3(0.5f);
+        eye->SetLocalPosition(vec(-1, 1) + Vec3(0, 0, uni(0, 8)));
+        small->SetPosition(eye->position() + eye->forward() * uni(1, 10));
+        for (size_t j = 1; j < others.size(); ++j)
+            others[j]->node()->SetPosition(places[j] + Vec3(500, 0, 0));
+        look("a small racer just ahead");
+        // The same racer turned so that the ray passes just inside a corner of its box, about as
+        // far from the box's centre as the ball round the box reaches.
+        const Vec3 corner = glm::normalize(Vec3(1)),
+                   across = glm::normalize(glm::cross(eye->forward(), math::kUp));
+        const Vec3 axis = glm::cross(corner, across);
+        small->SetRotation(
+            math::AngleAxis(glm::degrees(std::acos(std::clamp(glm::dot(corner, across), -1.0f, 1.0f))),
+                            glm::normalize(axis)));
+        const float half = 0.25f + 0.02f;  // with the margin the parts are grown by
+        small->SetPosition(eye->position() + eye->forward() * uni(1, 10) -
+                           small->rotation() * corner * (0.97f * std::sqrt(3.0f) * half));
+        EXPECT_GE(look("a small racer grazed at a corner").reach, 0.0f);
     }
     EXPECT_GT(met, 5);  // the cases did put cars on the ray
 }
