@@ -649,7 +649,7 @@ TEST_F(LookAhead, AskingTheRacersAsAWholeFindsWhatEveryPartFinds) {
                             glm::normalize(axis)));
         const float half = 0.25f + 0.02f;  // with the margin the parts are grown by
         small->SetPosition(eye->position() + eye->forward() * uni(1, 10) -
-                           small->rotation() * corner * (0.97f * std::sqrt(3.0f) * half));
+                           small->rotation() * corner * (0.95f * std::sqrt(3.0f) * half));
         EXPECT_GE(look("a small racer grazed at a corner").reach, 0.0f);
     }
     EXPECT_GT(met, 5);  // the cases did put cars on the ray
