@@ -1,7 +1,9 @@
 #include "opponents/MyAI.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "opponents/MyTimer.h"
 #include "platform/audio/audio_source.h"
@@ -37,7 +39,8 @@ constexpr float kUprightSlack = 2e-5f;
 // met is the ray cast through the scene, as far as the far side of the farthest part met, to see
 // which is hit first and whether anything nearer hides it. The answer is the full cast's, with one
 // limit no race meets: a box whose size was edited since the last physics step is tested at its
-// new size (the world takes it then).
+// new size (the world takes it then). Before its parts, each racer is asked as a whole: a ball
+// about its car round every part tells most of them off at once.
 namespace {
 
 // Every racer that exists; the version changes with each one made or destroyed.
@@ -60,48 +63,91 @@ struct CarPart {
         platform::Quat back{1, 0, 0, 0};  // world to the box's axes
         float radius = 0;                 // of the ball round it
     } seen;
+    // The box and its node while the racer's parts stand (a part destroyed or moved off the car
+    // moves the car's parts version at once), and the part's local transform version and the
+    // box's centre and size its racer's ball was made for.
+    const platform::BoxCollider* liveBox = nullptr;
+    const Node* liveNode = nullptr;
+    uint64_t ballPartVersion = 0;
+    Vec3 ballCenter{0}, ballSize{0};
 };
 
-// Changes whenever a racer is made or destroyed, or a racer's node gains, loses or swaps a child,
-// or a child's component list changes: the parts are gathered again then.
-uint64_t PartsFingerprint() {
-    uint64_t h = g_racersVersion;
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9e3779b97f4a7c15ull; };
-    for (const MyAI* racer : AllRacers()) {
-        const Node* car = racer->node();
-        mix(reinterpret_cast<uintptr_t>(car));
-        if (car) mix(car->childPartsVersion());
-    }
-    return h;
-}
+// One racer's parts, and how far from its car's position they can reach: a ball about the car
+// holding every part's ball wherever the car is and however it is turned, kept while the car's
+// scale, the nodes above it, its parts' local transforms and its boxes stay as they were.
+struct RacerParts {
+    MyAI* racer = nullptr;
+    const Node* car = nullptr;  // the racer's node when its parts were gathered
+    uint64_t partsVersion = 0;  // the car's childPartsVersion() then
+    size_t first = 0, count = 0;
+    bool boxesOnly = true;  // a part of another shape has no ball of its own: never told off
+    // What the ball was made for, and the car's world transform version when that was last
+    // checked (the car's scale and the nodes above it stand while that does; 0: never).
+    const Node* above = nullptr;
+    uint64_t aboveVersion = 0, childrenVersion = 0, checkedVersion = 0;
+    Vec3 carScale{0};
+    float radius = -1.0f;  // -1: not made yet
+};
+
+struct LookParts {
+    uint64_t racersVersion = ~uint64_t{0};
+    std::vector<CarPart> parts;
+    std::vector<RacerParts> racers;
+};
 
 // The colliders on the children of each racer's node, racer by racer, gathered again (with their
-// costly type checks) only when the fingerprint moves.
-std::vector<CarPart>& CarParts() {
-    static uint64_t seen = 0;
-    static std::vector<CarPart> parts;
-    const uint64_t now = PartsFingerprint();
-    if (now == seen && !parts.empty()) return parts;
-    seen = now;
-    parts.clear();
+// costly type checks) only when a racer is made or destroyed, or a racer's node gains, loses or
+// swaps a child, or a child's component list changes (each look asks each racer it meets).
+LookParts& CarParts() {
+    static LookParts look;
+    if (look.racersVersion == g_racersVersion) return look;
+    look.racersVersion = g_racersVersion;
+    look.parts.clear();
+    look.racers.clear();
     for (MyAI* racer : AllRacers()) {
-        const Node* car = racer->node();
-        if (!car) continue;
-        for (const auto& child : car->children()) {
-            if (child->destroyed()) continue;
-            for (const auto& c : child->components()) {
-                if (c->destroyed()) continue;
-                auto* collider = dynamic_cast<platform::Collider*>(c.get());
-                if (!collider) continue;
-                CarPart part;
-                part.collider = collider;
-                part.racer = racer;
-                part.box = dynamic_cast<platform::BoxCollider*>(collider) != nullptr;
-                parts.push_back(part);
+        RacerParts r;
+        r.racer = racer;
+        r.car = racer->node();
+        r.first = look.parts.size();
+        if (const Node* car = r.car) {
+            r.partsVersion = car->childPartsVersion();
+            for (const auto& child : car->children()) {
+                if (child->destroyed()) continue;
+                for (const auto& c : child->components()) {
+                    if (c->destroyed()) continue;
+                    auto* collider = dynamic_cast<platform::Collider*>(c.get());
+                    if (!collider) continue;
+                    CarPart part;
+                    part.collider = collider;
+                    part.racer = racer;
+                    part.liveBox = dynamic_cast<platform::BoxCollider*>(collider);
+                    part.liveNode = child.get();
+                    part.box = part.liveBox != nullptr;
+                    r.boxesOnly = r.boxesOnly && part.box;
+                    look.parts.push_back(part);
+                }
             }
         }
+        r.count = look.parts.size() - r.first;
+        look.racers.push_back(r);
     }
-    return parts;
+    return look;
+}
+
+// Whether the racer's parts are the ones gathered.
+bool PartsStand(const RacerParts& r) {
+    const Node* car = r.racer->node();
+    return car == r.car && (!car || car->childPartsVersion() == r.partsVersion);
+}
+
+// Gathers the parts again when some racer's do not stand.
+void RegatherUnlessStanding(LookParts& look) {
+    for (const RacerParts& r : look.racers)
+        if (!PartsStand(r)) {
+            look.racersVersion = ~g_racersVersion;
+            CarParts();
+            return;
+        }
 }
 
 // Slack around each part: far more than the rounding between a node's pose and the physics
@@ -134,12 +180,20 @@ bool RayNearPoint(Vec3 o, Vec3 d, float reach, Vec3 p, float radius) {
     return glm::dot(w, w) <= radius * radius;
 }
 
+// The box as the physics world builds it, its scale and its half size with the margin.
+Vec3 BoxScale(const Node& car, const Node& part) {
+    return car.lossyScale() * part.localScale();
+}
+inline Vec3 BoxHalf(const platform::BoxCollider& box, Vec3 scale) {
+    return glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
+}
+
 // The box as the physics world builds it: the part's rotation, its scale on the size and the
 // centre, and never under a millimetre. The part's pose is put together from the car's as a node
 // does it, without making the part node work its own out.
 void SeeBox(CarPart::Seen& seen, const platform::BoxCollider& box, const Node& car, const Node& part) {
-    const Vec3 scale = car.lossyScale() * part.localScale();
-    seen.half = glm::max(glm::abs(box.size) * glm::abs(scale) * 0.5f, Vec3(0.0005f)) + kPartMargin;
+    const Vec3 scale = BoxScale(car, part);
+    seen.half = BoxHalf(box, scale);
     const Vec3 at = car.TransformPoint(part.localPosition());
     const platform::Quat rot = car.rotation() * part.localRotation();
     seen.centre = at + rot * (box.center * scale);
@@ -147,6 +201,82 @@ void SeeBox(CarPart::Seen& seen, const platform::BoxCollider& box, const Node& c
     seen.radius = glm::length(seen.half) * 1.001f;
     seen.center = box.center;
     seen.size = box.size;
+}
+
+// Whether every node above `n` is scaled alike on all three axes (signs too): then no turn
+// below them is sheared, and lossyScale() scales a point as the world matrix does.
+bool PlainScaleAbove(const Node& n) {
+    for (const Node* a = n.parent(); a; a = a->parent()) {
+        const Vec3 s = a->localScale();
+        if (s.x != s.y || s.y != s.z) return false;
+    }
+    return true;
+}
+
+// The most a node's world matrix stretches a length: at most the product of each level's largest
+// scale (turns stretch nothing).
+float Stretch(const Node& n) {
+    float stretch = 1.0f;
+    for (const Node* a = &n; a; a = a->parent()) {
+        const Vec3 s = glm::abs(a->localScale());
+        stretch *= std::max({s.x, s.y, s.z});
+    }
+    return stretch;
+}
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The racer's ball: made again when the car's scale or a node above it changed, one of its parts
+// moved on the car, or a box changed. Each box part's ball (see SeeBox) lies within the car's
+// stretch of the part's place, plus its centre, plus its own radius, of the car's position.
+// Asked only while the racer's parts stand.
+void MakeRacerBall(RacerParts& r, CarPart* begin, const Node& car) {
+    CarPart* const end = begin + r.count;
+    r.above = car.parent();
+    r.aboveVersion = r.above ? r.above->transformVersion() : 0;
+    r.carScale = car.localScale();
+    r.childrenVersion = car.childrenVersion();
+    const float stretch = Stretch(car);
+    const Vec3 carScale = car.lossyScale();
+    float radius = 0.0f;
+    for (CarPart* part = begin; part != end; ++part) {
+        const platform::BoxCollider& box = *part->liveBox;
+        const Node& n = *part->liveNode;
+        part->ballPartVersion = n.localTransformVersion();
+        part->ballCenter = box.center;
+        part->ballSize = box.size;
+        const Vec3 scale = carScale * n.localScale();
+        const float reach = stretch * glm::length(n.localPosition()) + glm::length(box.center * scale) +
+                            glm::length(BoxHalf(box, scale)) * 1.001f;
+        radius = std::max(radius, reach);
+    }
+    r.radius = radius * 1.001f + 0.01f;
+}
+
+inline void KeepRacerBall(RacerParts& r, CarPart* begin, const Node& car) {
+    bool same = true;
+    if (const uint64_t carVersion = car.transformVersion(); carVersion != r.checkedVersion) {
+        const Node* above = car.parent();
+        same = r.radius >= 0.0f && above == r.above &&
+               (!above || above->transformVersion() == r.aboveVersion) &&
+               SameBits(car.localScale(), r.carScale);
+        r.checkedVersion = carVersion;
+    }
+    CarPart* const end = begin + r.count;
+    for (const CarPart* part = begin; same && part != end; ++part) {
+        const platform::BoxCollider& box = *part->liveBox;
+        same = SameBits(box.center, part->ballCenter) && SameBits(box.size, part->ballSize);
+    }
+    if (same && car.childrenVersion() != r.childrenVersion) {
+        // Some child was written (the wheels turn every frame): were the parts?
+        for (const CarPart* part = begin; same && part != end; ++part)
+            same = part->liveNode->localTransformVersion() == part->ballPartVersion;
+        if (same) r.childrenVersion = car.childrenVersion();
+    }
+    if (!same) MakeRacerBall(r, begin, car);
 }
 
 // How far along the ray the part on a child of `car` can be met (to its far side, with the
@@ -266,8 +396,16 @@ void MyAI::OnLateUpdate() {
         pace = std::max(pace, kMinPace);
     }
 
-    // One turn for all four, as each wheel's Rotate would work it out.
-    const platform::Quat spin = WheelTurn(-2.0f * pace);
+    // One turn for all four, as each wheel's Rotate would work it out. The field mostly paces on
+    // the player's speed alone, so the racers of a frame mostly share it: the last one is kept.
+    static float lastDegrees = 0.0f;
+    static platform::Quat lastSpin = WheelTurn(0.0f);
+    const float degrees = -2.0f * pace;
+    if (std::bit_cast<uint32_t>(degrees) != std::bit_cast<uint32_t>(lastDegrees)) {
+        lastDegrees = degrees;
+        lastSpin = WheelTurn(degrees);
+    }
+    const platform::Quat spin = lastSpin;
     for (auto& ref : wheels)
         if (Node* wheel = ref.get()) wheel->SetLocalRotation(wheel->localRotation() * spin);
 
@@ -287,54 +425,161 @@ void MyAI::OnLateUpdate() {
 }
 
 MyAI* MyAI::RacerAhead() const {
+    return LookAheadOnce().racer;
+}
+
+MyAI::Look MyAI::LookAheadOnce(bool everyPart) const {
+    Look look;
     Node* origin = raycastOrigin.get();
-    if (!origin) return nullptr;
+    if (!origin) return look;
     Node* self = node();
-    // Put together from the parent's transform as the node itself would, without making the node
-    // work out (and keep) its whole world matrix each frame only for this.
-    Vec3 from, dir;
-    if (const Node* parent = origin->parent()) {
-        from = parent->TransformPoint(origin->localPosition());
-        dir = (parent->rotation() * origin->localRotation()) * platform::math::kForward;
-    } else {
-        from = origin->position();
-        dir = origin->forward();
+    const Node* parent = origin->parent();
+    LookParts& all = CarParts();
+    float reach = -1.0f;
+
+    // The ray, as the node itself would put it together from the parent's transform, without making
+    // the node work out (and keep) its whole world matrix each frame only for this.
+    Vec3 dir{0}, from{0};
+    bool haveDir = false, haveFrom = false;
+    auto exactRay = [&] {
+        if (!haveDir)
+            dir = parent ? (parent->rotation() * origin->localRotation()) * platform::math::kForward
+                         : origin->forward();
+        from = parent ? parent->TransformPoint(origin->localPosition()) : origin->position();
+        haveDir = haveFrom = true;
+    };
+
+    // Racers are asked as a whole first: the ray lies within `around` of the parent's position, and
+    // within `slack` of the segment from `near` (its start put together without the parent's world
+    // matrix, which no one else may want) along `ahead`. Only when nothing on the way is odd (not
+    // finite; a start under a parent sheared by an uneven scale above it takes the exact start).
+    Vec3 at{0}, near{0};
+    float around = 0.0f, slack = 0.0f;
+    bool plainStart = false, haveNear = false;
+    bool asWhole = !everyPart && parent;
+    Vec3 ahead{0};  // the ray's direction, to rounding
+    if (asWhole) {
+        at = parent->position();
+        const Vec3 lp = origin->localPosition();
+        const platform::Quat q = parent->rotation(), lq = origin->localRotation();
+        // How far the start sits from the parent, and whether the parent's world matrix is
+        // sheared, stand while the scales from the parent up and the start's place do.
+        StartSeen& seen = startSeen_;
+        const Node* above = parent->parent();
+        const uint64_t aboveVersion = above ? above->transformVersion() : 0;
+        if (parent != seen.parent || above != seen.above || aboveVersion != seen.aboveVersion ||
+            !SameBits(parent->localScale(), seen.scale) || !SameBits(lp, seen.at)) {
+            seen = {parent,
+                    above,
+                    aboveVersion,
+                    parent->localScale(),
+                    lp,
+                    kLookAheadDistance + Stretch(*parent) * glm::length(lp),
+                    PlainScaleAbove(*parent)};
+        }
+        around = seen.around;
+        plainStart = seen.plain;
+        slack = 0.02f + 1e-5f * (std::fabs(at.x) + std::fabs(at.y) + std::fabs(at.z) + 3.0f * around);
+        // A sum is finite only when every term is.
+        asWhole =
+            std::isfinite(at.x + at.y + at.z + around + q.x + q.y + q.z + q.w + lq.x + lq.y + lq.z + lq.w);
     }
+    auto nearRay = [&] {
+        haveNear = true;
+        const platform::Quat q = parent->rotation(), lq = origin->localRotation();
+        if (lq.w == 1.0f && lq.x == 0.0f && lq.y == 0.0f && lq.z == 0.0f) {
+            // The start is not turned on its parent: the parent's forward axis, as a turn of
+            // kForward works it out without the products with zero.
+            ahead = Vec3(2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x),
+                         1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+        } else {
+            if (!haveDir) dir = (q * lq) * platform::math::kForward;
+            haveDir = true;
+            ahead = dir;
+        }
+        if (plainStart) {
+            near = at + parent->rotation() * (parent->lossyScale() * origin->localPosition());
+        } else {
+            exactRay();
+            near = from;
+        }
+    };
+
+    if (!asWhole) exactRay();
+    if (!asWhole && (!Finite(from) || !Finite(dir))) {
+        RegatherUnlessStanding(all);
+        reach = kLookAheadDistance;  // the cast says what is wrong
+    } else {
+        for (bool again = true; again;) {
+            again = false;
+            for (RacerParts* racer = all.racers.data(); racer != all.racers.data() + all.racers.size();
+                 ++racer) {
+                if (racer->racer == this) continue;
+                if (!PartsStand(*racer)) {
+                    // Gathered again, and looked at again from the first racer.
+                    all.racersVersion = ~g_racersVersion;
+                    CarParts();
+                    reach = -1.0f;
+                    again = true;
+                    break;
+                }
+                const Node* car = racer->car;
+                if (!car || racer->count == 0) continue;
+                if (asWhole && racer->boxesOnly) {
+                    KeepRacerBall(*racer, all.parts.data() + racer->first, *car);
+                    const Vec3 c = car->position();
+                    const Vec3 d = c - at;
+                    const float far = around + racer->radius + slack;
+                    if (glm::dot(d, d) > far * far) continue;
+                    if (!haveNear) nearRay();
+                    const Vec3 v = c - near;
+                    const float t = std::clamp(glm::dot(v, ahead), 0.0f, kLookAheadDistance);
+                    const Vec3 w = v - t * ahead;
+                    const float r = racer->radius + slack;
+                    if (glm::dot(w, w) > r * r) continue;
+                }
+                if (!haveFrom) {
+                    exactRay();
+                    if (!Finite(from) || !Finite(dir)) {
+                        RegatherUnlessStanding(all);
+                        reach = kLookAheadDistance;
+                        break;
+                    }
+                }
+                for (size_t i = racer->first; i < racer->first + racer->count; ++i) {
+                    CarPart& part = all.parts[i];
+                    const platform::Collider* c = part.collider.get();
+                    if (!c || !c->node() || c->node()->parent() != car) continue;
+                    const float r = PartReach(part, *c, *car, from, dir, kLookAheadDistance);
+                    // Only a racer tagged "AI" is paced (asked only of the few parts the ray meets).
+                    if (r > reach && car->CompareTag("AI")) reach = r;
+                }
+            }
+        }
+    }
+    look.reach = reach;
+    platform::PhysicsWorld* world = reach < 0.0f ? nullptr : platform::PhysicsWorld::Current();
+    if (!world) return look;
+
     // Triggers (finish line, zones) and this car's own colliders never hide the car ahead.
     auto notMine = [self](const platform::Collider& c) {
         const Node* n = c.node();
         return n && n != self && !n->IsChildOf(self);
     };
-
-    std::vector<CarPart>& parts = CarParts();
-    float reach = -1.0f;
-    if (!Finite(from) || !Finite(dir)) {
-        reach = kLookAheadDistance;  // the cast says what is wrong
-    } else {
-        for (CarPart& part : parts) {
-            if (part.racer == this) continue;
-            const Node* car = part.racer->node();
-            const platform::Collider* c = part.collider.get();
-            if (!car || !c || !c->node() || c->node()->parent() != car) continue;
-            const float r = PartReach(part, *c, *car, from, dir, kLookAheadDistance);
-            // Only a racer tagged "AI" is paced (asked only of the few parts the ray meets).
-            if (r > reach && car->CompareTag("AI")) reach = r;
-        }
-    }
-    platform::PhysicsWorld* world = reach < 0.0f ? nullptr : platform::PhysicsWorld::Current();
-    if (!world) return nullptr;
-
     platform::RaycastHit hit;
     if (!world->Raycast(from, dir, std::min(reach + kPartMargin, kLookAheadDistance), hit,
                         platform::kDefaultRaycastLayers, platform::QueryTriggers::Ignore, notMine))
-        return nullptr;
-    for (const CarPart& part : parts)
+        return look;
+    for (const CarPart& part : all.parts)
         if (part.collider.get() == hit.collider && part.racer != this) {
             const Node* car = part.racer->node();
             const Node* hitNode = hit.collider->node();
-            if (car && car->CompareTag("AI") && hitNode && hitNode->parent() == car) return part.racer;
+            if (car && car->CompareTag("AI") && hitNode && hitNode->parent() == car) {
+                look.racer = part.racer;
+                return look;
+            }
         }
-    return nullptr;
+    return look;
 }
 
 void MyAI::LookAhead(float speed) {

@@ -63,6 +63,14 @@ public:
     // The racer whose car the look-ahead ray meets first (nothing nearer hiding it), or null. Its
     // pace is matched to this car's each frame.
     MyAI* RacerAhead() const;
+    // One look: the racer ahead as RacerAhead finds it, and how far along the ray the farthest racer's
+    // part it can meet ends (-1: none, and nothing was cast). With `everyPart` each other racer's
+    // parts are tested without first asking the racer as a whole: the same look, slower.
+    struct Look {
+        MyAI* racer = nullptr;
+        float reach = -1.0f;
+    };
+    Look LookAheadOnce(bool everyPart = false) const;
 
 private:
     platform::Routine NosRoutine(int nosDelay, int nosResetDelay);
@@ -73,6 +81,17 @@ private:
     platform::Ref<platform::RigidBody> playerBody_;
     platform::Ref<platform::RigidBody> body_;
     bool warnedNoPlayer_ = false;
+    // Where the look-ahead starts from its parent (how far, whether sheared), kept while the
+    // scales from the parent up and the start's place stand.
+    struct StartSeen {
+        const platform::Node* parent = nullptr;
+        const platform::Node* above = nullptr;
+        uint64_t aboveVersion = 0;
+        platform::Vec3 scale{0}, at{0};
+        float around = 0.0f;
+        bool plain = false;
+    };
+    mutable StartSeen startSeen_;
 };
 
 }  // namespace VelmorGameSet

@@ -2,9 +2,11 @@
 // the hit sequence, and the finish record.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "opponents/AICarController.h"
@@ -202,6 +204,30 @@ TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
 
 // A car the path already faces along it (no roll, or only rounding's) is not written again: that
 // would only move it by rounding. One that leans by any visible amount is set upright.
+// The racers of a frame mostly turn their wheels alike, so the last turn is kept; a racer on its own
+// pace between two on the shared one still turns its wheels by its own, bit for bit.
+TEST_F(Racer, EachRacerTurnsItsWheelsByItsOwnPace) {
+    MyAI* a = Opponent("A", Vec3(30, 0, 0));
+    MyAI* b = Opponent("B", Vec3(40, 0, 0));
+    MyAI* c = Opponent("C", Vec3(50, 0, 0));
+    b->nosEffect->SetActive(true);
+    b->_nosFactor = 20.0f;  // paced at 0 + 20, the others at the least pace, 30
+    Start();
+    for (int frame = 0; frame < 3; ++frame) {
+        std::vector<std::pair<Node*, Quat>> want;
+        for (MyAI* ai : {a, b, c}) {
+            const float pace = ai == b ? 20.0f : MyAI::kMinPace;
+            for (auto& w : ai->wheels)
+                want.push_back({w.get(), glm::normalize(w->localRotation() * MyAI::WheelTurn(-2.0f * pace))});
+        }
+        Frames(1);
+        for (const auto& [wheel, q] : want) {
+            const Quat got = wheel->localRotation();
+            EXPECT_EQ(std::memcmp(&got, &q, sizeof q), 0) << wheel->parent()->name() << " frame " << frame;
+        }
+    }
+}
+
 TEST_F(Racer, OnlyACarThatLeansIsSetUpright) {
     const struct {
         float roll;
@@ -445,6 +471,188 @@ TEST_F(LookAhead, APartDeeperInTheCarHidesButIsNotTheCar) {
     EXPECT_EQ(Ahead(looker), nullptr);
     deep->SetActive(false);
     EXPECT_EQ(Ahead(looker), other);
+}
+
+// Before their parts, the look-ahead asks the racers as a whole (a ball about each car round all
+// its parts) and leaves out those the ray cannot come near. Over random cars, some under a group
+// scaled unevenly and turned (so the cars' boxes are sheared), with parts of random places, turns,
+// scales, centres and sizes, it must find what testing every part finds, to the same far side of
+// the farthest part met, and what a plain cast finds. Each other racer is also asked alone (the
+// rest sent far off), so one told off wrongly cannot hide behind another one met, and again after
+// a part is moved, a box changed or the group rescaled since the last look.
+TEST_F(LookAhead, AskingTheRacersAsAWholeFindsWhatEveryPartFinds) {
+    std::mt19937 rng(20261225);
+    auto uni = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto vec = [&uni](float lo, float hi) { return Vec3(uni(lo, hi), uni(lo, hi), uni(lo, hi)); };
+    auto turn = [&uni](float most) {
+        return math::FromEuler(Vec3(uni(-most, most), uni(0, 360), uni(-most, most)));
+    };
+
+    Node* group = engine->CreateNode("Group");
+    MyAI* looker = Opponent("Looker", Vec3(0));
+    std::vector<MyAI*> others;
+    std::vector<std::vector<BoxCollider*>> boxes;
+    for (int i = 0; i < 4; ++i) {
+        MyAI* other = Opponent("Other" + std::to_string(i), Vec3(0));
+        std::vector<BoxCollider*> own{other->node()->Find("Body")->GetComponent<BoxCollider>()};
+        for (int extra = 0; extra < i % 3; ++extra)
+            own.push_back(
+                other->node()->CreateChild("Part" + std::to_string(extra))->AddComponent<BoxCollider>());
+        others.push_back(other);
+        boxes.push_back(own);
+    }
+    auto lay = [&](BoxCollider* box) {
+        Node* n = box->node();
+        n->SetLocalPosition(vec(-3, 3) * (uni(0, 1) < 0.2f ? 3.0f : 1.0f));
+        n->SetLocalRotation(turn(180));
+        n->SetLocalScale(vec(0.5f, 2.0f));
+        box->center = vec(-1, 1);
+        box->size = vec(0.5f, 4.0f);
+    };
+    struct Seen {
+        MyAI* racer;
+        float reach;
+    };
+    auto look = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const MyAI::Look whole = looker->LookAheadOnce(), each = looker->LookAheadOnce(true);
+        EXPECT_EQ(whole.racer, each.racer);
+        EXPECT_EQ(std::bit_cast<uint32_t>(whole.reach), std::bit_cast<uint32_t>(each.reach))
+            << whole.reach << " against " << each.reach;
+        return Seen{whole.racer, whole.reach};
+    };
+    int met = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Plain cars first, checked against a plain cast too; then uneven scales and sheared boxes.
+        const bool plain = round < 75, sheared = !plain && round % 2 == 1;
+        group->SetPosition(vec(-20, 20));
+        group->SetRotation(turn(30));
+        group->SetLocalScale(sheared ? vec(0.5f, 2.0f) : Vec3(uni(0.5f, 2.0f)));
+        for (MyAI* racer : others) racer->node()->SetParent(!plain && uni(0, 1) < 0.7f ? group : nullptr);
+        looker->node()->SetParent(sheared && uni(0, 1) < 0.5f ? group : nullptr);
+        looker->node()->SetPosition(vec(-10, 10));
+        looker->node()->SetRotation(turn(20));
+        looker->node()->SetLocalScale(Vec3(uni(0.5f, 2.5f)));
+        looker->raycastOrigin->SetLocalPosition(vec(-1, 1) + Vec3(0, 0, uni(0, 8)));
+        looker->raycastOrigin->SetLocalRotation(round % 3 == 0 ? turn(5) : Quat(1, 0, 0, 0));
+        const Vec3 from = looker->raycastOrigin->position(), dir = looker->raycastOrigin->forward();
+        for (size_t i = 0; i < others.size(); ++i) {
+            // Mostly somewhere along the ray, a few metres to the side, sometimes beyond its reach.
+            Node* car = others[i]->node();
+            car->SetPosition(from + dir * uni(-5, 40) + vec(-4, 4));
+            car->SetRotation(turn(40));
+            car->SetLocalScale(!plain && uni(0, 1) < 0.5f ? vec(0.5f, 1.5f) : Vec3(1));
+            for (BoxCollider* box : boxes[i]) lay(box);
+        }
+        Frames(2);  // the physics world takes the boxes' new sizes at its step (one in two frames)
+        const Seen all = look("all racers");
+        if (plain) {
+            EXPECT_EQ(all.racer, PlainCast(looker));
+            met += all.racer != nullptr;
+        }
+
+        // Each racer alone: the others are sent far off.
+        std::vector<Vec3> places;
+        for (MyAI* racer : others) places.push_back(racer->node()->position());
+        for (size_t i = 0; i < others.size(); ++i) {
+            for (size_t j = 0; j < others.size(); ++j)
+                others[j]->node()->SetPosition(j == i ? places[j] : places[j] + Vec3(500, 0, 0));
+            look(("racer " + std::to_string(i) + " alone").c_str());
+        }
+
+        // Changes since the last look count at once. A racer alone, well beside the ray, is looked
+        // at (its ball made there); then one change brings some part of it onto the ray, or may.
+        const size_t i = rng() % others.size();
+        Node* car = others[i]->node();
+        for (size_t j = 0; j < others.size(); ++j)
+            if (j != i) others[j]->node()->SetPosition(places[j] + Vec3(500, 0, 0));
+        const Vec3 side = glm::normalize(glm::cross(dir, math::kUp));
+        car->SetPosition(from + dir * uni(5, 25) + side * uni(10, 15));
+        BoxCollider* box = boxes[i][rng() % boxes[i].size()];
+        const Vec3 onRay = from + dir * uni(2, 28);
+        if (round % 6 == 3 || round % 6 == 4) {
+            // Near the car now, onto the ray once the car or the group is scaled up tenfold.
+            box->node()->SetLocalPosition(car->InverseTransformPoint(onRay) / 10.0f);
+            box->center = Vec3(0);
+        }
+        look("beside the ray");
+        switch (round % 6) {
+            case 0:
+                box->node()->SetPosition(onRay);
+                break;
+            case 1:
+                box->size = Vec3(60);
+                break;
+            case 2:
+                box->center = box->node()->InverseTransformPoint(onRay);
+                break;
+            case 3:
+                car->SetLocalScale(car->localScale() * 10.0f);
+                break;
+            case 4:
+                if (car->parent() == group) {
+                    const Vec3 at = car->position();
+                    group->SetLocalScale(group->localScale() * 10.0f);
+                    car->SetPosition(at);
+                } else {
+                    box->node()->SetLocalScale(box->node()->localScale() * 10.0f);
+                }
+                break;
+            case 5:
+                box->node()->SetLocalScale(box->node()->localScale() * 10.0f);
+                break;
+        }
+        look("after a change");
+
+        // The look-ahead's start moved further from its car (or the car grown): a racer near the
+        // far end of the ray from the new start is met.
+        Node* eye = looker->raycastOrigin.get();
+        const Vec3 scale = looker->node()->localScale();
+        eye->SetLocalPosition(Vec3(0, 0.6f, 1));
+        looker->node()->SetLocalScale(scale * 1.01f);
+        look("start near the car");
+        const bool grow = round % 2 == 0;
+        if (grow)
+            looker->node()->SetLocalScale(scale * 12.0f);
+        else
+            eye->SetLocalPosition(Vec3(0, 0.6f, 12));
+        const Vec3 farEnd = eye->position() + eye->forward() * uni(26, 29);
+        car->SetPosition(farEnd);
+        box->center = box->node()->InverseTransformPoint(farEnd);  // a part right on the ray
+        look(grow ? "looker grown" : "start moved ahead");
+        looker->node()->SetLocalScale(scale);
+
+        // A small racer right on the ray a few metres from its start, its one box at its centre
+        // (so its ball is tight): met wherever the looker sits, sheared or not.
+        Node* small = others[0]->node();
+        small->SetParent(nullptr);
+        small->SetLocalScale(Vec3(1));
+        Node* body = boxes[0][0]->node();
+        body->SetLocalPosition(Vec3(0));
+        body->SetLocalRotation(Quat(1, 0, 0, 0));
+        body->SetLocalScale(Vec3(1));
+        boxes[0][0]->center = Vec3(0);
+        boxes[0][0]->size = Vec3(0.5f);
+        eye->SetLocalPosition(vec(-1, 1) + Vec3(0, 0, uni(0, 8)));
+        small->SetPosition(eye->position() + eye->forward() * uni(1, 10));
+        for (size_t j = 1; j < others.size(); ++j)
+            others[j]->node()->SetPosition(places[j] + Vec3(500, 0, 0));
+        look("a small racer just ahead");
+        // The same racer turned so that the ray passes just inside a corner of its box, about as
+        // far from the box's centre as the ball round the box reaches.
+        const Vec3 corner = glm::normalize(Vec3(1)),
+                   across = glm::normalize(glm::cross(eye->forward(), math::kUp));
+        const Vec3 axis = glm::cross(corner, across);
+        small->SetRotation(
+            math::AngleAxis(glm::degrees(std::acos(std::clamp(glm::dot(corner, across), -1.0f, 1.0f))),
+                            glm::normalize(axis)));
+        const float half = 0.25f + 0.02f;  // with the margin the parts are grown by
+        small->SetPosition(eye->position() + eye->forward() * uni(1, 10) -
+                           small->rotation() * corner * (0.95f * std::sqrt(3.0f) * half));
+        EXPECT_GE(look("a small racer grazed at a corner").reach, 0.0f);
+    }
+    EXPECT_GT(met, 5);  // the cases did put cars on the ray
 }
 
 TEST_F(Racer, RammedItStopsForASecondOfRealTimeAndRestartsThreeWaypointsBack) {
