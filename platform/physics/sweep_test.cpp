@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/physics/mesh_grid.h"
+
 namespace platform::physics_detail {
 
 namespace {
@@ -218,36 +220,14 @@ bool MeshNear(const btBvhTriangleMeshShape& mesh, const btVector3& lo, const btV
 #endif
     const btQuantizedBvhNode* nodes = &tree->getQuantizedNodeArray()[0];
     const btStridingMeshInterface& meshes = *mesh.getMeshInterface();
-    const btVector3 scaling = meshes.getScaling();
     for (int i = 0; i < count;) {
         const btQuantizedBvhNode& node = nodes[i];
         const bool meets = overlaps(node);
         const bool leaf = node.isLeafNode();
         if (leaf && meets) {
             // The triangle as Bullet's walk hands it on.
-            const int part = node.getPartId(), index = node.getTriangleIndex();
-            const unsigned char *vertices, *indices;
-            int vertexCount, stride, indexStride, faceCount;
-            PHY_ScalarType vertexType, indexType;
-            meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
-                                                    indexStride, faceCount, indexType, part);
-            const unsigned char* face = indices + index * indexStride;
             btVector3 triangle[3];
-            for (int j = 2; j >= 0; --j) {
-                const int v = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(face)[j]
-                              : indexType == PHY_INTEGER ? reinterpret_cast<const int*>(face)[j]
-                                                         : face[j];
-                if (vertexType == PHY_FLOAT) {
-                    const float* p = reinterpret_cast<const float*>(vertices + v * stride);
-                    triangle[j] =
-                        btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-                } else {
-                    const double* p = reinterpret_cast<const double*>(vertices + v * stride);
-                    triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
-                                            btScalar(p[2]) * scaling.getZ());
-                }
-            }
-            meshes.unLockReadOnlyVertexBase(part);
+            FetchTriangle(meshes, node.getPartId(), node.getTriangleIndex(), triangle);
             if (!SegmentFarFromTriangle(test.a, test.b, triangle, test.reach)) return true;
         }
         i += (meets || leaf) ? 1 : node.getEscapeIndex();
