@@ -1,7 +1,6 @@
 #include "opponents/MyAI.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -401,7 +400,7 @@ void MyAI::OnLateUpdate() {
     static float lastDegrees = 0.0f;
     static platform::Quat lastSpin = WheelTurn(0.0f);
     const float degrees = -2.0f * pace;
-    if (std::bit_cast<uint32_t>(degrees) != std::bit_cast<uint32_t>(lastDegrees)) {
+    if (!SameBits(degrees, lastDegrees)) {
         lastDegrees = degrees;
         lastSpin = WheelTurn(degrees);
     }

@@ -2,7 +2,6 @@
 // the hit sequence, and the finish record.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "opponents/MyTimer.h"
 #include "opponents/OpponentTypes.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/registry.h"
 #include "platform/path/follower_path.h"
 #include "platform/path/path_follower.h"
@@ -202,8 +202,6 @@ TEST_F(Racer, SpinsItsWheelsAndStaysUpright) {
     for (auto& w : ai->wheels) EXPECT_LT(math::AngleBetween(w->localRotation(), expected), 0.01f);
 }
 
-// A car the path already faces along it (no roll, or only rounding's) is not written again: that
-// would only move it by rounding. One that leans by any visible amount is set upright.
 // The racers of a frame mostly turn their wheels alike, so the last turn is kept; a racer on its own
 // pace between two on the shared one still turns its wheels by its own, bit for bit.
 TEST_F(Racer, EachRacerTurnsItsWheelsByItsOwnPace) {
@@ -228,6 +226,8 @@ TEST_F(Racer, EachRacerTurnsItsWheelsByItsOwnPace) {
     }
 }
 
+// A car the path already faces along it (no roll, or only rounding's) is not written again: that
+// would only move it by rounding. One that leans by any visible amount is set upright.
 TEST_F(Racer, OnlyACarThatLeansIsSetUpright) {
     const struct {
         float roll;
@@ -517,7 +517,7 @@ TEST_F(LookAhead, AskingTheRacersAsAWholeFindsWhatEveryPartFinds) {
         SCOPED_TRACE(when);
         const MyAI::Look whole = looker->LookAheadOnce(), each = looker->LookAheadOnce(true);
         EXPECT_EQ(whole.racer, each.racer);
-        EXPECT_EQ(std::bit_cast<uint32_t>(whole.reach), std::bit_cast<uint32_t>(each.reach))
+        EXPECT_EQ(platform::BitCast<uint32_t>(whole.reach), platform::BitCast<uint32_t>(each.reach))
             << whole.reach << " against " << each.reach;
         return Seen{whole.racer, whole.reach};
     };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -13,6 +12,7 @@
 #include "platform/audio/audio_types.h"
 #include "platform/audio/clip_synth.h"
 #include "platform/audio/sdl_audio_device.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -373,7 +373,7 @@ std::vector<uint32_t> Bits(const VoiceParams& p) {
     std::vector<uint32_t> out;
     for (float f : {p.volume, p.pitch, p.pan, p.spatialBlend, p.position.x, p.position.y, p.position.z,
                     p.minDistance, p.maxDistance})
-        out.push_back(std::bit_cast<uint32_t>(f));
+        out.push_back(platform::BitCast<uint32_t>(f));
     out.push_back(p.mute);
     out.push_back(p.loop);
     return out;
