@@ -504,55 +504,43 @@ MyAI::Look MyAI::LookAheadOnce(bool everyPart) const {
         }
     };
 
+    // The racers' parts as they are now (nothing below changes them).
+    RegatherUnlessStanding(all);
     if (!asWhole) exactRay();
     if (!asWhole && (!Finite(from) || !Finite(dir))) {
-        RegatherUnlessStanding(all);
         reach = kLookAheadDistance;  // the cast says what is wrong
     } else {
-        for (bool again = true; again;) {
-            again = false;
-            for (RacerParts* racer = all.racers.data(); racer != all.racers.data() + all.racers.size();
-                 ++racer) {
-                if (racer->racer == this) continue;
-                if (!PartsStand(*racer)) {
-                    // Gathered again, and looked at again from the first racer.
-                    all.racersVersion = ~g_racersVersion;
-                    CarParts();
-                    reach = -1.0f;
-                    again = true;
+        for (RacerParts* racer = all.racers.data(); racer != all.racers.data() + all.racers.size(); ++racer) {
+            if (racer->racer == this) continue;
+            const Node* car = racer->car;
+            if (!car || racer->count == 0) continue;
+            if (asWhole && racer->boxesOnly) {
+                KeepRacerBall(*racer, all.parts.data() + racer->first, *car);
+                const Vec3 c = car->position();
+                const Vec3 d = c - at;
+                const float far = around + racer->radius + slack;
+                if (glm::dot(d, d) > far * far) continue;
+                if (!haveNear) nearRay();
+                const Vec3 v = c - near;
+                const float t = std::clamp(glm::dot(v, ahead), 0.0f, kLookAheadDistance);
+                const Vec3 w = v - t * ahead;
+                const float r = racer->radius + slack;
+                if (glm::dot(w, w) > r * r) continue;
+            }
+            if (!haveFrom) {
+                exactRay();
+                if (!Finite(from) || !Finite(dir)) {
+                    reach = kLookAheadDistance;
                     break;
                 }
-                const Node* car = racer->car;
-                if (!car || racer->count == 0) continue;
-                if (asWhole && racer->boxesOnly) {
-                    KeepRacerBall(*racer, all.parts.data() + racer->first, *car);
-                    const Vec3 c = car->position();
-                    const Vec3 d = c - at;
-                    const float far = around + racer->radius + slack;
-                    if (glm::dot(d, d) > far * far) continue;
-                    if (!haveNear) nearRay();
-                    const Vec3 v = c - near;
-                    const float t = std::clamp(glm::dot(v, ahead), 0.0f, kLookAheadDistance);
-                    const Vec3 w = v - t * ahead;
-                    const float r = racer->radius + slack;
-                    if (glm::dot(w, w) > r * r) continue;
-                }
-                if (!haveFrom) {
-                    exactRay();
-                    if (!Finite(from) || !Finite(dir)) {
-                        RegatherUnlessStanding(all);
-                        reach = kLookAheadDistance;
-                        break;
-                    }
-                }
-                for (size_t i = racer->first; i < racer->first + racer->count; ++i) {
-                    CarPart& part = all.parts[i];
-                    const platform::Collider* c = part.collider.get();
-                    if (!c || !c->node() || c->node()->parent() != car) continue;
-                    const float r = PartReach(part, *c, *car, from, dir, kLookAheadDistance);
-                    // Only a racer tagged "AI" is paced (asked only of the few parts the ray meets).
-                    if (r > reach && car->CompareTag("AI")) reach = r;
-                }
+            }
+            for (size_t i = racer->first; i < racer->first + racer->count; ++i) {
+                CarPart& part = all.parts[i];
+                const platform::Collider* c = part.collider.get();
+                if (!c || !c->node() || c->node()->parent() != car) continue;
+                const float r = PartReach(part, *c, *car, from, dir, kLookAheadDistance);
+                // Only a racer tagged "AI" is paced (asked only of the few parts the ray meets).
+                if (r > reach && car->CompareTag("AI")) reach = r;
             }
         }
     }
