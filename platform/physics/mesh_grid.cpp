@@ -18,12 +18,6 @@ constexpr double kMaxListingsPerTriangle = 12;
 constexpr double kMaxListingsPerCell = 24;
 constexpr long long kMaxCells = 1 << 20;
 
-// The parts of Bullet's quantized tree the build needs that it keeps to itself.
-struct TreeCorner : btQuantizedBvh {
-    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhAabbMin; }
-    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeCorner::m_bvhQuantization; }
-};
-
 btScalar Extent(const MeshGrid::Triangle& t) {
     const btVector3 size = t.hi - t.lo;
     return std::max({size.x(), size.y(), size.z()});
@@ -37,13 +31,15 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
     const btStridingMeshInterface* meshes = shape.getMeshInterface();
     if (!tree || !tree->isQuantized() || !meshes) return nullptr;
     const QuantizedNodeArray& nodes = tree->getQuantizedNodeArray();
-    const btVector3& base = TreeCorner::Min(*tree);
-    const btVector3& scale = TreeCorner::Scale(*tree);
+    const btVector3& base = TreeParts::Min(*tree);
+    const btVector3& scale = TreeParts::Scale(*tree);
 
-    if ((nodes.size() + 1) / 2 > kMaxTriangles) return nullptr;  // a tree of n leaves has 2n - 1 nodes
+    // A tree of n leaves uses 2n - 1 nodes (the array holds one more, unused).
+    const int used = std::min(TreeParts::Count(*tree), nodes.size());
+    if ((used + 1) / 2 > kMaxTriangles) return nullptr;
     auto grid = std::make_unique<MeshGrid>();
     btScalar far = 0, shadowSum = 0;
-    for (int i = 0; i < nodes.size(); ++i) {
+    for (int i = 0; i < used; ++i) {
         if (!nodes[i].isLeafNode()) continue;
         Triangle t;
         t.leaf = i;
@@ -65,6 +61,7 @@ std::unique_ptr<MeshGrid> MeshGrid::Build(const btBvhTriangleMeshShape& mesh) {
     if (count < kMinTriangles || count > kMaxTriangles) return nullptr;
     // A few dozen units in the last place of the farthest coordinate.
     grid->margin = btScalar(1e-6) * (far + 1);
+    grid->far = far + 1;
     btScalar lo[2] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi[2] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
     for (Triangle& t : grid->triangles) {
         const btVector3 centre = (t.v[0] + t.v[1] + t.v[2]) / btScalar(3);

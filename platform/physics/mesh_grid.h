@@ -19,6 +19,14 @@
 
 namespace platform::physics_detail {
 
+// The parts of Bullet's quantized tree our walks read that it keeps to itself: the nodes in use
+// (the node array holds one more), the tree's corner and its quantization scale.
+struct TreeParts : btQuantizedBvh {
+    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
+    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhAabbMin; }
+    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhQuantization; }
+};
+
 // Triangle `index` of mesh part `part`, scaled as Bullet's own mesh walks scale it.
 inline void FetchTriangle(const btStridingMeshInterface& meshes, int part, int index,
                           btVector3 (&triangle)[3]) {
@@ -117,8 +125,11 @@ struct MeshGrid {
     btScalar cell = 1, inverseCell = 1;
     int nx = 0, nz = 0;
     btScalar lastX = 0, lastZ = 0;  // nx - 1, nz - 1
-    // Rounding a ray's arithmetic may add, in metres: covered by every box and listing.
+    // Rounding a ray's arithmetic may add, in metres: covered by every box and listing, for rays
+    // whose ends lie within `far` of the mesh's origin on every axis (the farthest coordinate of its
+    // triangles); others walk the tree.
     btScalar margin = 0;
+    btScalar far = 0;
     std::vector<Triangle> triangles;  // in the tree's leaf order
     std::vector<uint32_t> first;      // cell c lists triangles[listed[first[c] .. first[c + 1])]
     std::vector<uint32_t> listed;     // in leaf order within a cell

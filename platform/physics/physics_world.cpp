@@ -795,8 +795,9 @@ void PhysicsWorld::Impl::Sync() {
     moved.clear();
     ClearMovedBodies();
     for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i], true);
-    for (BodyState* b : bodies) SyncBody(*b);
+    // Cleared first: a body marked while the bodies are gone through keeps the mark for next time.
     partsChanged = false;
+    for (BodyState* b : bodies) SyncBody(*b);
     for (BodyState* b : bodies) {
         PlaceSatellites(*b, BodyTarget(*b));
         b->satellitesDirty = false;
@@ -831,11 +832,11 @@ void PhysicsWorld::Impl::SyncMoved(const QueryShape& shape, const QueryRules* gi
     if (fieldsChanged) {
         for (BodyState* b : movedBodies) b->queued = false;
         movedBodies.clear();
+        partsChanged = false;  // as in Sync: a mark made on the way stays
         for (BodyState* b : bodies) {
             if (BodyShapeStale(*b)) SyncBodyFields(*b);
             Settle(*b, box, rules);
         }
-        partsChanged = false;
     }
     // Moving a body may move bodies nested under it, which then queue themselves afresh.
     while (!movedBodies.empty()) {

@@ -9,6 +9,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -173,17 +174,6 @@ private:
     btScalar from_[3], inverse_[3];
 #endif
 };
-
-}  // namespace
-
-// The parts of Bullet's quantized tree the walk needs that it keeps to itself.
-struct TreeParts : btQuantizedBvh {
-    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
-    static const btVector3& Min(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhAabbMin; }
-    static const btVector3& Scale(const btQuantizedBvh& t) { return t.*&TreeParts::m_bvhQuantization; }
-};
-
-namespace {
 
 // A segment's two tests of a node of a mesh's quantized tree, as Bullet's walk makes them: the
 // segment's quantized box against the node's, then the slab test on the node's box.
@@ -374,20 +364,13 @@ inline bool Holds(const btVector3& lo, const btVector3& hi, const btVector3& p) 
 #endif
 }
 
-// Whether the tree walk would test the leaf `node` after a nearest hit at `seen`: its own two tests.
-[[gnu::noinline]] bool TreeWalkTests(const btOptimizedBvh& tree, const btQuantizedBvhNode& node,
-                                     const btVector3& a, const btVector3& end, btScalar fullLength,
-                                     btScalar seen) {
-    const TreeRay ray(tree, a, end);
-    return ray.Meets(node, TreeReach(ray.lambdaMax, fullLength, seen));
-}
-
 }  // namespace
 
 // The grid's cells are visited along the segment's x/z shadow, nearest first, until the nearest hit
 // so far lies before the next cell. Every triangle listed there whose grown box the segment meets is
-// tested with Bullet's own test on the same ray; a hit counts if the tree walk would have tested the
-// triangle (its leaf's box holds the hit point well inside, or else the walk's own two tests say so).
+// tested with Bullet's own test on the same ray; a hit counts when its leaf's box holds the hit point
+// well inside (so the tree walk would have tested the triangle too); a hit near a leaf box's face
+// hands the whole ray back to the tree walk (false).
 // Of the hits, the nearest wins and, at the very same fraction, the one earlier in the tree's leaf
 // order, as in Bullet's walk (which visits leaves in order and takes only a strictly nearer hit).
 // Only the winner is handed to `hits`.
@@ -396,6 +379,9 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
                   MeshHit& nearest) {
     const btOptimizedBvh* tree = QuantizedTree(mesh);
     if (!tree) return false;
+    // Ends far beyond the mesh round by more than the margin covers.
+    for (int i = 0; i < 3; ++i)
+        if (!(std::abs(a[i]) <= grid.far && std::abs(b[i]) <= grid.far)) return false;
 
     // Fractions t of a -> end; the part of the segment over the grid.
     const btVector3 e = end - a;
@@ -404,13 +390,15 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
 #if defined(__SSE2__)
     {
         const __m128 e4 = _mm_setr_ps(e.x(), e.y(), e.z(), 1);
-        const __m128 flat = _mm_cmpeq_ps(e4, _mm_setzero_ps());
+        const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), e4);
+        const __m128 flat = _mm_cmplt_ps(size, _mm_set1_ps(FLT_MIN));
         const __m128 inv = _mm_div_ps(_mm_set1_ps(1), _mm_or_ps(e4, _mm_and_ps(flat, _mm_set1_ps(1))));
         _mm_storeu_ps(&inverse[0],
                       _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(BT_LARGE_FLOAT)), _mm_andnot_ps(flat, inv)));
     }
 #else
-    for (int i = 0; i < 3; ++i) inverse[i] = e[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / e[i];
+    for (int i = 0; i < 3; ++i)
+        inverse[i] = std::abs(e[i]) < FLT_MIN ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / e[i];
 #endif
     // Bullet's triangle test on the walk's own ray, reporting to the walk (one per thread, reused).
     thread_local GridProbe probe;
@@ -426,9 +414,9 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     const btScalar perT = length > 0 ? btScalar(1) / length : btScalar(0);
     btScalar reach = 1;
     const RaySlabs slabs(a, inverse);
-    const btQuantizedBvhNode* nodes = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
 
     const btScalar segmentLow = std::min(a.y(), end.y()), segmentHigh = std::max(a.y(), end.y());
+    bool edge = false;  // a hit the grid cannot judge: the tree walk is asked instead
     // The triangles of cell `c`, met by the segment between tIn and tOut; `once` when a triangle may
     // have been met in an earlier cell of this walk.
     const auto visit = [&](size_t c, btScalar tIn, btScalar tOut, auto once) {
@@ -459,9 +447,12 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             btVector3 triangle[3] = {t.v[0], t.v[1], t.v[2]};
             probe.processTriangle(triangle, t.part, t.index);
             if (!probe.hit) continue;
-            if (!Holds(t.innerLo, t.innerHi, a + along * probe.fraction) &&
-                !TreeWalkTests(*tree, nodes[t.leaf], a, end, fullLength, best))
-                continue;
+            if (!Holds(t.innerLo, t.innerHi, a + along * probe.fraction)) {
+                // Near its leaf's box face: whether the tree walk would test it depends on the hits
+                // of the leaves before it, which the grid does not know. The tree walk answers.
+                edge = true;
+                return;
+            }
             best = probe.fraction;
             bestLeaf = t.leaf;
             winner = &t;
@@ -485,6 +476,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
         // Starts over the grid and ends over the same cell (or beyond the grid's edge there, where
         // nothing lies): that cell alone.
         visit(cellAt(ix, iz), 0, 1, std::false_type());
+        if (edge) return false;
     } else {
         btScalar t0 = 0, t1 = 1;
         const auto clip = [&](int i, btScalar lo, btScalar hi) {
@@ -517,6 +509,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
         for (;;) {
             const btScalar tOut = std::min(std::min(tx, tz), t1);
             visit(cellAt(ix, iz), tIn, tOut, std::true_type());
+            if (edge) return false;
             if (!(tOut < t1)) break;
             if (tx <= tz) {
                 ix += sx;

@@ -49,7 +49,8 @@ struct MeshHit {
 // The nearest triangle Bullet's triangle test hits on the ray from `a` to `b` (its fractions), looked
 // for through the mesh's grid along the segment from `a` to `end` (a part of it, `fullLength` being
 // the whole ray's length): the same triangle, fraction and normal as the last one WalkMesh would hand
-// its callback. False (nothing walked) when the mesh has no quantized tree.
+// its callback. False, `nearest` untouched, when the mesh has no quantized tree or a hit lies where
+// only the tree walk can judge it (near its leaf box's face): the caller walks the tree then.
 bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, const btVector3& a,
                   const btVector3& end, const btVector3& b, unsigned flags, btScalar fullLength,
                   MeshHit& nearest);

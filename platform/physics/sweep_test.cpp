@@ -179,11 +179,6 @@ struct AnyNear : btTriangleCallback {
     }
 };
 
-// The parts of Bullet's quantized tree the near test reads that it keeps to itself.
-struct TreeParts : btQuantizedBvh {
-    static int Count(const btQuantizedBvh& t) { return t.*&TreeParts::m_curNodeIndex; }
-};
-
 // Whether a triangle of `mesh` within the box [lo, hi] (the mesh's own space) is within reach of
 // the segment `test` holds: the triangles Bullet's walk of its quantized tree hands on for the box,
 // asked until one is near. False for a mesh without a quantized tree (`walked` stays false).

@@ -178,12 +178,46 @@ std::vector<Case> Rays(const Terrain& t, unsigned seed) {
     return cases;
 }
 
+size_t TriangleCount(const btBvhTriangleMeshShape& shape) {
+    const btStridingMeshInterface& meshes = *shape.getMeshInterface();
+    size_t count = 0;
+    for (int part = 0; part < meshes.getNumSubParts(); ++part) {
+        const unsigned char *vertices, *indices;
+        int vertexCount, stride, indexStride, faces;
+        PHY_ScalarType vertexType, indexType;
+        meshes.getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, vertexType, stride, &indices,
+                                                indexStride, faces, indexType, part);
+        count += static_cast<size_t>(faces);
+        meshes.unLockReadOnlyVertexBase(part);
+    }
+    return count;
+}
+
+// The mesh's answer as a world ray gets it: through the grid, or through the tree when the grid hands
+// the ray back (`handedBack` then counts it).
+MeshHit Answer(const MeshGrid& grid, const btBvhTriangleMeshShape& shape, const btVector3& from,
+               const btVector3& end, const btVector3& to, unsigned flags, btScalar length, btScalar known,
+               int& handedBack) {
+    MeshHit ours;
+    ours.fraction = known;
+    if (WalkMeshGrid(grid, shape, from, end, to, flags, length, ours)) return ours;
+    ++handedBack;
+    Nearest tree(from, to, known, flags);
+    EXPECT_TRUE(WalkMesh(shape, from, end, length, tree));
+    ours.fraction = tree.m_hitFraction;
+    ours.part = tree.part;
+    ours.triangle = tree.triangle;
+    ours.normal = tree.normal;
+    return ours;
+}
+
 TEST(MeshGrid, NearestTriangleIsTheTreeWalks) {
     for (const Terrain& t : Terrains()) {
         SCOPED_TRACE(t.name);
         const std::unique_ptr<MeshGrid> grid = MeshGrid::Build(*t.shape);
         ASSERT_TRUE(grid);
-        int hits = 0, rays = 0, ties = 0;
+        EXPECT_EQ(grid->triangles.size(), TriangleCount(*t.shape));  // each once
+        int hits = 0, rays = 0, ties = 0, handedBack = 0;
         for (const Case& c : Rays(t, 5)) {
             // Whether two triangles are hit at the nearest fraction, which one wins then mattering.
             struct Every : btTriangleRaycastCallback {
@@ -208,9 +242,8 @@ TEST(MeshGrid, NearestTriangleIsTheTreeWalks) {
                         const btScalar length = (c.to - c.from).length();
                         Nearest tree(c.from, c.to, known, flags);
                         ASSERT_TRUE(WalkMesh(*t.shape, c.from, end, length, tree));
-                        MeshHit ours;
-                        ours.fraction = known;
-                        ASSERT_TRUE(WalkMeshGrid(*grid, *t.shape, c.from, end, c.to, flags, length, ours));
+                        const MeshHit ours =
+                            Answer(*grid, *t.shape, c.from, end, c.to, flags, length, known, handedBack);
                         EXPECT_EQ(ours.fraction, tree.m_hitFraction);
                         EXPECT_EQ(ours.part, tree.part);
                         EXPECT_EQ(ours.triangle, tree.triangle);
@@ -223,7 +256,54 @@ TEST(MeshGrid, NearestTriangleIsTheTreeWalks) {
         EXPECT_GT(hits, rays / 10);
         EXPECT_LT(hits, rays - rays / 5);
         EXPECT_GT(ties, 20);
+        // Many of these rays aim at edges and corners, where hits lie on leaf boxes' faces; still the
+        // grid answers most of them itself.
+        EXPECT_LT(handedBack, rays / 2) << handedBack << " of " << rays;
     }
+}
+
+// A hit just outside its leaf's box (Bullet takes hits a hair beyond a triangle's edge) is one the
+// tree walk may or may not test, depending on what the leaves before it hit: two level triangles
+// share an edge, a post stands before it, and nearly level rays come down on the far triangle's
+// overhang. The answer is the tree walk's, to the triangle and the normal's zero sign.
+TEST(MeshGrid, HitsOverALeafBoxFaceAreTheTreeWalks) {
+    int rays = 0, handedBack = 0;
+    for (int i = 0; i < 8000; ++i) {
+        const btScalar x = 3.0f + btScalar(i) * 0.000137f;
+        Mesh m;
+        const int a = m.Vertex({x, 0, 0}), b = m.Vertex({x, 0, 1});
+        m.Triangle(a, b, m.Vertex({x + 10, 0, 0.5f}));
+        m.Triangle(a, m.Vertex({x - 10, 0, 0.5f}), b);
+        m.Triangle(m.Vertex({x - 0.6f, 0, 0.25f}), m.Vertex({x - 0.5f, 0, 0.25f}),
+                   m.Vertex({x - 0.55f, 1, 0.25f}));
+        for (int k = 0; k < 30; ++k)
+            m.Triangle(m.Vertex({k * 0.6f - 9, 0, 5}), m.Vertex({k * 0.6f - 8.6f, 0, 5}),
+                       m.Vertex({k * 0.6f - 8.8f, 0, 5.5f}));
+        m.Finish();
+        const std::unique_ptr<MeshGrid> grid = MeshGrid::Build(*m.shape);
+        ASSERT_TRUE(grid);
+        // Only where the far triangle's leaf box starts right at the shared edge.
+        btScalar boxStart = 0;
+        for (const MeshGrid::Triangle& t : grid->triangles)
+            if (t.index == 0) boxStart = t.innerLo.x();
+        if (x - boxStart > 0.0002f) continue;
+        for (const btScalar before : {0.0005f, 0.0007f, 0.0009f})
+            for (const btScalar slope : {0.0005f, 0.0002f}) {
+                const btScalar at = x - before;
+                const btVector3 from(at - 3, 3 * slope, 0.5f), to(at + 0.5f, -0.5f * slope, 0.5f);
+                const btScalar length = (to - from).length();
+                Nearest tree(from, to, 1, 0);
+                ASSERT_TRUE(WalkMesh(*m.shape, from, to, length, tree));
+                const MeshHit ours = Answer(*grid, *m.shape, from, to, to, 0, length, 1, handedBack);
+                SCOPED_TRACE("edge at " + std::to_string(x));
+                EXPECT_EQ(ours.triangle, tree.triangle);
+                EXPECT_EQ(ours.fraction, tree.m_hitFraction);
+                EXPECT_EQ(std::memcmp(&ours.normal[0], &tree.normal[0], 3 * sizeof(btScalar)), 0);
+                ++rays;
+            }
+    }
+    EXPECT_GT(rays, 100);
+    EXPECT_GT(handedBack, 0);
 }
 
 // Rays are taken into a mesh's space with the bits of the pose's inverse, zeros' signs included,
