@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
+#include "platform/physics/simd.h"
+
+#if VELMOR_PHYSICS_SSE
 #include <xmmintrin.h>
 #endif
 
@@ -86,7 +88,7 @@ struct Shadow {
     }
     // Whether the segment from (ax, az) to (bx, bz) may meet the shadow (its box is the caller's).
     bool MeetsSegment(btScalar ax, btScalar az, btScalar bx, btScalar bz) const {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         const __m128 x = _mm_load_ps(nx), z = _mm_load_ps(nz);
         const __m128 pa = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(ax)), _mm_mul_ps(z, _mm_set1_ps(az)));
         const __m128 pb = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(bx)), _mm_mul_ps(z, _mm_set1_ps(bz)));

@@ -15,8 +15,9 @@
 
 #include "platform/physics/mesh_grid.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/simd.h"
 
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
 #include <emmintrin.h>
 #endif
 
@@ -100,7 +101,7 @@ struct MeshHits : btTriangleRaycastCallback {
 class RaySlabs {
 public:
     RaySlabs(const btVector3& from, const btVector3& inverse) {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         // The fourth lanes are never read (see Meets): loaded as they are.
         from_ = _mm_loadu_ps(&from[0]);
         inverse_ = _mm_loadu_ps(&inverse[0]);
@@ -113,7 +114,7 @@ public:
     }
     // Whether the ray meets the box [lo, hi] between 0 and `reach`; `enter` is where it comes in.
     bool Meets(const btVector3& lo, const btVector3& hi, btScalar reach, btScalar& enter) const {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         return Meets(_mm_loadu_ps(&lo[0]), _mm_loadu_ps(&hi[0]), reach, enter);
 #else
         btScalar in = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
@@ -126,7 +127,7 @@ public:
         return enter <= exit && enter < reach && exit > 0;
 #endif
     }
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     bool Meets(__m128 lo, __m128 hi, btScalar reach, btScalar& enter) const {
         // The fourth lanes are never read: a box's unused component may hold anything.
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, from_), inverse_);
@@ -145,7 +146,7 @@ public:
     // says whether the ray meets the first, bit 1 the second.
     unsigned MeetsTwo(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1, const btVector3& hi1,
                       btScalar reach, btScalar& enter0, btScalar& enter1) const {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         const __m128 a0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo0[0]), from_), inverse_);
         const __m128 b0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi0[0]), from_), inverse_);
         const __m128 a1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo1[0]), from_), inverse_);
@@ -168,7 +169,7 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     __m128 from_, inverse_;
 #else
     btScalar from_[3], inverse_[3];
@@ -200,7 +201,7 @@ class TreeRay {
         tree.quantizeWithClamp(qhi_, hi, 1);
         const btVector3& base = TreeParts::Min(tree);
         const btVector3& scale = TreeParts::Scale(tree);
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         // Unquantized as Bullet does (each component divided by the scale, then the tree's corner
         // added), four lanes at once; the boxes are compared as Bullet compares them, a <= b being
         // a - b == 0 in saturating arithmetic.
@@ -227,7 +228,7 @@ public:
 
     // Whether the node's quantized box meets the segment's.
     bool BoxesMeet(const btQuantizedBvhNode& node) const {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         return Overlaps(Load(node));
 #else
         return testQuantizedAabbAgainstQuantizedAabb(qlo_, qhi_, node.m_quantizedAabbMin,
@@ -237,7 +238,7 @@ public:
     // Whether the walk enters the node: both boxes meet and the segment, up to `reach`, meets its box.
     bool Meets(const btQuantizedBvhNode& node, btScalar reach) const {
         btScalar enter;
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         const __m128i q = Load(node);
         return Overlaps(q) && slabs_.Meets(Unquantize(q), Unquantize(_mm_srli_si128(q, 6)), reach, enter);
 #else
@@ -247,7 +248,7 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     static __m128i Load(const btQuantizedBvhNode& node) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
     }
@@ -353,7 +354,7 @@ struct GridProbe : btTriangleRaycastCallback {
 
 // Whether the box [lo, hi] holds p (its faces count).
 inline bool Holds(const btVector3& lo, const btVector3& hi, const btVector3& p) {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     const __m128 q = _mm_loadu_ps(&p[0]);
     const __m128 in =
         _mm_and_ps(_mm_cmpge_ps(q, _mm_loadu_ps(&lo[0])), _mm_cmple_ps(q, _mm_loadu_ps(&hi[0])));
@@ -387,7 +388,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
     const btVector3 e = end - a;
     const btScalar length = e.length();
     btVector3 inverse;
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     {
         const __m128 e4 = _mm_setr_ps(e.x(), e.y(), e.z(), 1);
         const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), e4);
@@ -536,7 +537,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
 
 void ToLocal(const btTransform& pose, const btVector3& p, const btVector3& q, btVector3& pLocal,
              btVector3& qLocal) {
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     // At the identity (the very bits: a +0 origin, +0 off the diagonal) the inverse is the identity
     // with a -0 origin, and each component comes out as its own plus the other two times zero, summed
     // in any order (adding zeros is exact, and a sum of zeros is -0 only when all of them are), plus

@@ -7,7 +7,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
-#if defined(__SSE2__)
+
+#include "platform/physics/simd.h"
+#if VELMOR_PHYSICS_SSE
 #include <emmintrin.h>
 #endif
 
@@ -192,7 +194,7 @@ bool MeshNear(const btBvhTriangleMeshShape& mesh, const btVector3& lo, const btV
     unsigned short qlo[3], qhi[3];
     tree->quantizeWithClamp(qlo, lo, 0);
     tree->quantizeWithClamp(qhi, hi, 1);
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
     // A node is one 16-byte load: its three low corners, its three high ones, then its index. Lanes
     // 0-2 ask lo <= the box's hi, lanes 3-5 the box's lo <= hi (a <= b being a - b == 0 in
     // saturating arithmetic); the others always pass. Bullet's verdicts.
@@ -309,7 +311,7 @@ struct Walk {
         // Bullet's walk follows the path through boxes grown by the ball's: this one holds all of them.
         const btVector3 grow(reach, reach, reach);
         const btVector3 boxLo = lo - grow, boxHi = hi + grow;
-#if defined(__SSE2__)
+#if VELMOR_PHYSICS_SSE
         const __m128 qlo = _mm_loadu_ps(&boxLo.x()), qhi = _mm_loadu_ps(&boxHi.x());
         // As btDbvt's Intersect of boxes (every bound compared, so a NaN never meets), three lanes at once.
         auto meets = [qlo, qhi](const btDbvtNode* n) {
