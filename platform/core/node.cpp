@@ -254,7 +254,7 @@ void Node::InvalidateWorld() {
 void Node::RecomputeWorld() const {
     if (parent_) {
         parent_->UpdateWorld();
-        worldPosition_ = Vec3(parent_->WorldMatrix() * Vec4(localPosition_, 1.0f));
+        worldPosition_ = detail::MulPoint(parent_->WorldMatrix(), localPosition_);
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
         worldVersion_ = std::max(localVersion_, parent_->worldVersion_);
@@ -335,15 +335,6 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
         localRotation_ = q;
     }
     TouchTransform();
-}
-
-Vec3 Node::TransformPoint(Vec3 p) const {
-    UpdateWorld();
-    return Vec3(WorldMatrix() * Vec4(p, 1.0f));
-}
-
-Vec3 Node::InverseTransformPoint(Vec3 p) const {
-    return Vec3(WorldInverse() * Vec4(p, 1.0f));
 }
 
 void Node::Translate(Vec3 delta, bool worldSpace) {
