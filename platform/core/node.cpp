@@ -270,7 +270,8 @@ void Node::RecomputeWorld() const {
     worldStale_ = false;
 }
 
-void Node::MakeWorldMatrix() const {
+// Flattened: glm's own product and rotation matrix, inline, for the same bits without the calls.
+[[gnu::flatten]] void Node::MakeWorldMatrix() const {
     // A fresh node's parents are fresh too (a stale node's children are always stale).
     const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
     world_ = parent_ ? parent_->WorldMatrix() * local : local;
@@ -287,10 +288,6 @@ void Node::RemoveTransformListener(TransformListener* l) {
 
 void Node::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    TouchTransform();
-}
-void Node::SetLocalRotation(Quat q) {
-    localRotation_ = glm::normalize(q);
     TouchTransform();
 }
 void Node::SetLocalScale(Vec3 s) {

@@ -112,7 +112,10 @@ public:
     Vec3 localScale() const { return localScale_; }
     Vec3 localEulerAngles() const { return math::ToEuler(localRotation_); }
     void SetLocalPosition(Vec3 p);
-    void SetLocalRotation(Quat q);
+    void SetLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        TouchTransform();
+    }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(math::FromEuler(e)); }
     void SetLocalScale(Vec3 s);
 
