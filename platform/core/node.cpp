@@ -254,7 +254,7 @@ void Node::InvalidateWorld() {
 void Node::RecomputeWorld() const {
     if (parent_) {
         parent_->UpdateWorld();
-        worldPosition_ = Vec3(parent_->WorldMatrix() * Vec4(localPosition_, 1.0f));
+        worldPosition_ = detail::MulPoint(parent_->WorldMatrix(), localPosition_);
         worldRotation_ = parent_->worldRotation_ * localRotation_;
         worldScale_ = parent_->worldScale_ * localScale_;
         worldVersion_ = std::max(localVersion_, parent_->worldVersion_);
@@ -270,7 +270,8 @@ void Node::RecomputeWorld() const {
     worldStale_ = false;
 }
 
-void Node::MakeWorldMatrix() const {
+// Flattened: glm's own product and rotation matrix, inline, for the same bits without the calls.
+[[gnu::flatten]] void Node::MakeWorldMatrix() const {
     // A fresh node's parents are fresh too (a stale node's children are always stale).
     const Mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
     world_ = parent_ ? parent_->WorldMatrix() * local : local;
@@ -287,10 +288,6 @@ void Node::RemoveTransformListener(TransformListener* l) {
 
 void Node::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    TouchTransform();
-}
-void Node::SetLocalRotation(Quat q) {
-    localRotation_ = glm::normalize(q);
     TouchTransform();
 }
 void Node::SetLocalScale(Vec3 s) {
@@ -335,15 +332,6 @@ void Node::SetPositionAndRotation(Vec3 p, Quat q) {
         localRotation_ = q;
     }
     TouchTransform();
-}
-
-Vec3 Node::TransformPoint(Vec3 p) const {
-    UpdateWorld();
-    return Vec3(WorldMatrix() * Vec4(p, 1.0f));
-}
-
-Vec3 Node::InverseTransformPoint(Vec3 p) const {
-    return Vec3(WorldInverse() * Vec4(p, 1.0f));
 }
 
 void Node::Translate(Vec3 delta, bool worldSpace) {

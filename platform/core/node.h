@@ -40,6 +40,13 @@ T* CastComponent(Component* c) {
     seen.push_back({type, at, t ? reinterpret_cast<char*>(t) - self : 0, t != nullptr});
     return t;
 }
+
+// Vec3(m * Vec4(p, 1)) with glm's own sums in glm's order, the same bits: m[3] * 1 is m[3]
+// exactly, and the fourth row nobody reads is not worked out. Inline: points are taken in and out
+// of nodes' spaces a few hundred thousand times a race.
+inline Vec3 MulPoint(const Mat4& m, Vec3 p) {
+    return (Vec3(m[0]) * p.x + Vec3(m[1]) * p.y) + (Vec3(m[2]) * p.z + Vec3(m[3]));
+}
 }  // namespace detail
 
 // Told when a node's world transform may have changed: the node itself or one of its parents was
@@ -105,7 +112,10 @@ public:
     Vec3 localScale() const { return localScale_; }
     Vec3 localEulerAngles() const { return math::ToEuler(localRotation_); }
     void SetLocalPosition(Vec3 p);
-    void SetLocalRotation(Quat q);
+    void SetLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        TouchTransform();
+    }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(math::FromEuler(e)); }
     void SetLocalScale(Vec3 s);
 
@@ -134,8 +144,11 @@ public:
         return WorldMatrix();
     }
     Mat4 worldToLocal() const { return WorldInverse(); }
-    Vec3 TransformPoint(Vec3 p) const;
-    Vec3 InverseTransformPoint(Vec3 p) const;
+    Vec3 TransformPoint(Vec3 p) const {
+        UpdateWorld();
+        return detail::MulPoint(WorldMatrix(), p);
+    }
+    Vec3 InverseTransformPoint(Vec3 p) const { return detail::MulPoint(WorldInverse(), p); }
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
     Vec3 InverseTransformDirection(Vec3 d) const { return InverseWorldRotation() * d; }
     void Translate(Vec3 delta, bool worldSpace = false);

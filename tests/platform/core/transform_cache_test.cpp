@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -102,6 +106,55 @@ TEST(CachedTransforms, MatricesAskedAfterPositionsMatchTheWalk) {
             EXPECT_EQ(n->localToWorld(), Walk(n)) << n->name() << (leafFirst ? " leaf first" : "");
         EXPECT_EQ(t.hand->position(), handAt);
         ExpectFresh(t.root.get());
+    }
+}
+
+std::array<uint32_t, 3> Bits(Vec3 v) {
+    return {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+}
+
+// A point taken through a kept matrix is glm's product to the bit: the order of the sums decides
+// roundings and the sign of a zero, and infinities and NaNs pass the same way.
+TEST(CachedTransforms, PointsThroughAMatrixAreGlmsToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    Mat4 negZeros(1.0f);
+    negZeros[1][0] = negZeros[2][0] = negZeros[3][1] = -0.0f;
+    negZeros[0][2] = -0.0f;
+    Mat4 cancels = math::TRS(Vec3(-1e8f, 3, 0), math::FromEuler(Vec3(0, 90, 0)), Vec3(1e8f, 1, 1));
+    cancels[3][3] = 2.0f;  // a fourth row is never read
+    const Mat4 matrices[] = {
+        Mat4(1.0f),
+        negZeros,
+        cancels,
+        math::TRS(Vec3(7, -2, 11), math::FromEuler(Vec3(12, 250, -8)), Vec3(2, 0.5f, -3)),
+        glm::inverse(math::TRS(Vec3(0.1f, 1e-7f, -4), math::FromEuler(Vec3(33, -70, 5)), Vec3(1, 2, 1))),
+    };
+    const Vec3 points[] = {
+        Vec3(0.0f),
+        Vec3(-0.0f),
+        Vec3(-0.0f, 0.0f, -0.0f),
+        Vec3(1, -1e8f, 1),
+        Vec3(1e-30f, 3.5f, -2),
+        Vec3(inf, 1, 2),
+        Vec3(nan, 0, 0),
+        Vec3(-inf, inf, 0),
+        Vec3(123.456f, -7e5f, 0.1f),
+    };
+    for (size_t m = 0; m < std::size(matrices); ++m)
+        for (const Vec3& p : points) {
+            SCOPED_TRACE(::testing::Message()
+                         << "matrix " << m << " point " << p.x << "," << p.y << "," << p.z);
+            EXPECT_EQ(Bits(detail::MulPoint(matrices[m], p)), Bits(Vec3(matrices[m] * Vec4(p, 1.0f))));
+        }
+    // Through a node, both ways, with signed zeros in its pose and in the point.
+    Tree t;
+    t.arm->SetLocalPosition(Vec3(-0.0f, 0.0f, -0.0f));
+    t.hand->SetLocalScale(Vec3(-1, 1, 2));
+    for (const Vec3& p : points) {
+        EXPECT_EQ(Bits(t.hand->TransformPoint(p)), Bits(Vec3(Walk(t.hand) * Vec4(p, 1.0f))));
+        EXPECT_EQ(Bits(t.hand->InverseTransformPoint(p)),
+                  Bits(Vec3(glm::inverse(Walk(t.hand)) * Vec4(p, 1.0f))));
+        EXPECT_EQ(Bits(t.hand->position()), Bits(Vec3(Walk(t.arm) * Vec4(t.hand->localPosition(), 1.0f))));
     }
 }
 
