@@ -458,8 +458,7 @@ bool WalkMeshGrid(const MeshGrid& grid, const btBvhTriangleMeshShape& mesh, cons
             bestLeaf = t.leaf;
             winner = &t;
             bestNormal = probe.normal;
-            reach = std::min(btScalar(1),
-                             (fullLength * best * btScalar(1.0001) + btScalar(1e-4) + grid.margin) * perT);
+            reach = std::min(btScalar(1), (TreeReach(BT_LARGE_FLOAT, fullLength, best) + grid.margin) * perT);
         }
     };
     // Clamped into the grid (a segment that is not a number lands in its first cell and meets nothing).

@@ -465,6 +465,16 @@ TEST(PathAdvance, MovesAsLengthWrapAndWaypointBefore) {
     }
 }
 
+// A parent moved, turned and scaled, so that a child's local pose differs from its world pose in
+// every part.
+Node* TurnedHolder(Engine& engine) {
+    Node* holder = engine.CreateNode("Holder");
+    holder->SetPosition({7, -2, 30});
+    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
+    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    return holder;
+}
+
 // A follower under a turned, scaled and moved parent stands where placing it by its position and
 // then its rotation along the path would put it, to the bit.
 TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
@@ -473,10 +483,7 @@ TEST(PathPose, FollowerPlacedAsByPositionThenRotation) {
     const Vec3 corners[] = {{0, 0, 0}, {0, 5, 100}, {100, 0, 100}, {100, 0, 0}};
     for (int i = 0; i < 4; ++i) p->CreateChild("wp" + std::to_string(i))->SetPosition(corners[i]);
     auto* path = p->AddComponent<FollowerPath>();
-    Node* holder = engine.CreateNode("Holder");
-    holder->SetPosition({7, -2, 30});
-    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
-    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    Node* holder = TurnedHolder(engine);
     Node* c = holder->CreateChild("Car");
     auto* car = c->AddComponent<PathFollower>();
     car->path = path;
@@ -509,10 +516,7 @@ TEST(PathPose, StillFollowerPlacedAgainOnlyWhenItCouldHaveMoved) {
     FollowerPath* path = square("Path", 100);
     FollowerPath* other = square("Other", 60);
     other->node()->SetPosition({-30, 2, 10});
-    Node* holder = engine.CreateNode("Holder");
-    holder->SetPosition({7, -2, 30});
-    holder->SetLocalRotation(math::FromEuler(10, 35, -5));
-    holder->SetLocalScale({1.5f, 1.5f, 1.5f});
+    Node* holder = TurnedHolder(engine);
     Node* c = holder->CreateChild("Car");
     auto* car = c->AddComponent<PathFollower>();
     car->path = path;
